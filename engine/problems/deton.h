@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vorel {
+
+// Chapman-Jouguet detonations.
+void deton();
+
+}  // namespace vorel

@@ -1,0 +1,30 @@
+#include "run/plot_rows.h"
+
+#include <string>
+#include <vector>
+
+#include "run/files.h"
+#include "state/blocks.h"
+
+namespace vorel {
+
+void write_plot_rows() {
+  if (!files.plot.is_open()) {
+    std::string name(cdata.pfile.trimmed());
+    if (!files.plot.open_write(name)) {
+      report("(/' CANNOT CREATE PLOT FILE ',A,' (main)')", {name});
+      return;
+    }
+  }
+  int nplt = indx.nplt < 20 ? indx.nplt : 20;
+  int iplt = indx.iplt < 500 ? indx.iplt : 500;
+  std::vector<io::Item> row;
+  for (int i = 1; i <= iplt; ++i) {
+    row.clear();
+    for (int m = 1; m <= nplt; ++m) row.emplace_back(prtout.pltout(i, m));
+    for (const std::string& line : io::format("(1X,1P,20E12.4)", row)) files.plot.write_line(line);
+  }
+  files.plot.flush();
+}
+
+}  // namespace vorel

@@ -1,0 +1,212 @@
+// The driver of a run.
+#include "run/py_vorel.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "problems/deton.h"
+#include "problems/rocket.h"
+#include "problems/shck.h"
+#include "problems/thermp.h"
+#include "run/console.h"
+#include "run/files.h"
+#include "run/input.h"
+#include "run/plot_rows.h"
+#include "species/search.h"
+#include "state/blocks.h"
+#include "state/single_precision.h"
+#include "transport/readtr.h"
+
+namespace vorel {
+
+namespace {
+
+// Text up to, not including, the first occurrence of stop; empty when there is none.
+std::string_view up_to(std::string_view text, char stop) {
+  std::size_t at = text.find(stop);
+  return at == std::string_view::npos ? std::string_view() : text.substr(0, at);
+}
+
+void write_banner() {
+  std::string rule = " " + std::string(79, '*');
+  report("(/A)", {rule});
+  report("(/9X,A/19X,A/5X,A)", {"VOREL CHEMICAL EQUILIBRIUM ENGINE, RELEASE 2.2.4, DECEMBER 2026",
+                                 "BY THE VOREL DEVELOPERS",
+                                 "DOCUMENTATION: README.md AND THE ENGINE DESCRIPTION OF THE SOURCE TREE"});
+  report("(/A)", {rule});
+}
+
+// One clear line for a file of the run that cannot be opened: in the report when there
+// is one, else on standard output.
+void cannot_open(const std::string& name) {
+  std::string line = " CANNOT OPEN FILE " + name + " (main)";
+  if (reporting()) {
+    report("(/A)", {line});
+  } else if (kio_comm.makeio != 0) {
+    console_line(line);
+  }
+}
+
+void close_files() {
+  files.input.close();
+  if (kio_comm.makeio != 0) files.out.close();
+  files.scratch.close();
+  if (kio_comm.read_d == 1) {
+    files.thermo.close();
+    files.trans.close();
+  }
+  files.plot.close();
+}
+
+// An oxidant is present but an assigned ratio of zero asks for pure fuel: every element
+// must then occur in both reactant sides.
+bool pure_fuel_conflict() {
+  for (int k = 1; k <= indx.nof && k <= 52; ++k) {
+    if (inpt.oxf(k) != 0.0 || inpt.b0p(1, 1) == 0.0) continue;
+    for (int i = 1; i <= indx.nlm && i <= 20; ++i) {
+      if (inpt.b0p(i, 1) == 0.0 || inpt.b0p(i, 2) == 0.0) return true;
+    }
+  }
+  return false;
+}
+
+// Appends the electron as the last element when ions are considered, or drops it when
+// they are not. False when there is no room for it.
+bool set_electron_element() {
+  bool last_is_electron = indx.nlm >= 1 && indx.nlm <= 20 && cdata.elmt(indx.nlm) == "E";
+  if (miscl.ions && !last_is_electron) {
+    if (indx.nlm >= 20) {
+      report("(/' TOO MANY ELEMENTS TO ADD THE ELECTRON (MORE THAN',I3,') (main)')", {20});
+      return false;
+    }
+    indx.nlm += 1;
+    cdata.elmt(indx.nlm) = "E ";
+    inpt.b0p(indx.nlm, 1) = 0.0;
+    inpt.b0p(indx.nlm, 2) = 0.0;
+  } else if (!miscl.ions && last_is_electron) {
+    indx.nlm -= 1;
+  }
+  return true;
+}
+
+void seed_estimate() {
+  indx.npr = 0;
+  miscl.gonly = 1;
+  comp.enn = 0.1;
+  comp.ennl = ln_one_tenth;
+  comp.sumn = 0.1;
+  double x = indx.ng != 0 ? 0.1 / indx.ng : 0.1;
+  for (int j = indx.ng + 1; j <= indx.ng + indx.nc && j <= 600; ++j) {
+    comp.en(j, 1) = 0.0;
+    comp.enln(j) = 0.0;
+  }
+  for (int j = 1; j <= indx.ng && j <= 600; ++j) {
+    comp.en(j, 1) = x;
+    comp.enln(j) = std::log(x);
+  }
+}
+
+void insert_condensed(const InsertList& ensert) {
+  if (indx.nc == 0 || indx.nsert <= 0) return;
+  for (int i = 1; i <= indx.nsert && i <= 20; ++i) {
+    bool found = false;
+    for (int j = indx.ngc; j >= indx.ngp1 && j >= 1; --j) {
+      if (j > 600 || !(cdata.prod(j).view() == ensert(i).view())) continue;
+      found = true;
+      if (indx.npr >= 45) {
+        report("(/' WARNING!!! ',A16,'NOT INSERTED: MORE THAN',I3,' CONDENSED SPECIES (main)')",
+               {ensert(i).view(), 45});
+        break;
+      }
+      indx.npr += 1;
+      indx.jcond(indx.npr) = j;
+      if (!miscl.short_bn) report("(1X,A16,'INSERTED')", {cdata.prod(j).view()});
+      break;
+    }
+    if (!found) report("(/' WARNING!!!',A16,'NOT FOUND FOR INSERTION')", {ensert(i).view()});
+  }
+}
+
+void run_problem() {
+  if (rockt.rkt) {
+    rocket();
+  } else if (miscl.tp || miscl.hp || miscl.sp) {
+    thermp();
+  } else if (miscl.detn) {
+    deton();
+  } else if (miscl.shock) {
+    shck();
+  }
+}
+
+}  // namespace
+
+void py_vorel(const Text<196>& prefix, const Text<200>& myfile, Int make_out_files, Int read_data) {
+  kio_comm.makeio = make_out_files;
+  kio_comm.read_d = read_data;
+  kio_comm.nline = kio_comm.nlinesset < 1 ? -1 : 0;
+
+  std::string p(up_to(prefix.view(), ' '));
+  std::string m(up_to(myfile.view(), ' '));
+  std::string b(up_to(myfile.view(), '.'));
+  Text<200> infile, ofile;
+  infile = p + m;
+  ofile = p + b + ".out";
+  cdata.pfile = p + b + ".plt";
+  std::string input_name(infile.trimmed()), report_name(ofile.trimmed());
+
+  if (!io::file_exists(input_name)) {
+    if (kio_comm.makeio != 0) console_line(" " + std::string(infile.view()) + " DOES NOT EXIST");
+    return;
+  }
+
+  bool opened = files.input.open_read(input_name);
+  std::string failed = opened ? "" : input_name;
+  if (opened && kio_comm.makeio != 0 && !files.out.open_write(report_name)) opened = false, failed = report_name;
+  if (opened && !files.scratch.open_replace(p + "temp.dat")) opened = false, failed = p + "temp.dat";
+  if (opened && kio_comm.read_d == 1) {
+    if (!files.thermo.open_update(p + "thermo.lib")) {
+      opened = false, failed = p + "thermo.lib";
+    } else if (!files.trans.open_update(p + "trans.lib")) {
+      opened = false, failed = p + "trans.lib";
+    }
+  }
+  if (!opened) {
+    cannot_open(failed);
+    close_files();
+    return;
+  }
+
+  write_banner();
+  miscl.newr = 0;
+  Flag readok = 1;
+  Flag caseok = 1;
+  InsertList ensert;
+  for (int i = 1; i <= 20; ++i) ensert(i).blank();
+
+  while (readok) {
+    indx.iplt = 0;
+    indx.nplt = 0;
+    input(readok, caseok, ensert);
+    if (caseok && readok) {
+      if (pure_fuel_conflict()) {
+        report("(/' OXIDANT NOT PERMITTED WHEN SPECIFYING 100% FUEL(main)')");
+        continue;
+      }
+      if (!set_electron_element()) continue;
+      for (int n = 1; n <= reactn.nreac && n <= 24; ++n) reactn.jray(n) = 0;
+      search();
+      if (indx.ngc == 0) break;
+      miscl.newr = 0;
+      if (miscl.trnspt) readtr();
+      seed_estimate();
+      insert_condensed(ensert);
+      run_problem();
+      if (indx.nplt > 0) write_plot_rows();
+    }
+  }
+  close_files();
+}
+
+}  // namespace vorel
