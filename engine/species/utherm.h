@@ -1,0 +1,11 @@
+#pragma once
+
+#include "state/arrays.h"
+
+namespace vorel {
+
+// Compiles the species library text that follows the ther keyword line in the input file
+// into "thermo.lib". Clears readok after a processing error.
+void utherm(Flag& readok);
+
+}  // namespace vorel
