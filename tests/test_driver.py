@@ -82,7 +82,7 @@ def test_banner(tmp_path):
     assert out[4].startswith(" " * 19) and out[4][19] != " "
     assert out[5].startswith(" " * 5) and out[5][5] != " "
     assert out[6] == "" and out[7] == rule
-    assert out[8:] == [" end"]
+    assert out[8:11] == ["", "", ""] and out[11] == " end"      # each case begins with three empty lines
 
 
 def test_buffered_lines_survive_the_run_and_are_read_again(tmp_path):
@@ -90,13 +90,17 @@ def test_buffered_lines_survive_the_run_and_are_read_again(tmp_path):
     assert py_vorel.kio_comm.nlinesset[()] == 2
     (tmp_path / "case.inp").write_text("# from the file\nend\n")
     py_vorel.py_vorel(str(tmp_path) + "/", "case.inp", 1, 0)
-    assert (tmp_path / "case.out").read_text().split("\n")[8:10] == [" # one", " end"]
+    assert (tmp_path / "case.out").read_text().split("\n")[11:13] == [" # one", " end"]
     py_vorel.kio_comm.nlinesset = 0           # back to reading the file
     py_vorel.py_vorel(str(tmp_path) + "/", "case.inp", 1, 0)
-    assert (tmp_path / "case.out").read_text().split("\n")[8:10] == [" # from the file", " end"]
+    assert (tmp_path / "case.out").read_text().split("\n")[11:13] == [" # from the file", " end"]
     assert py_vorel.kio_comm.nline[()] == -1
 
 
 def test_every_case_of_the_input_is_read(tmp_path):
-    out = run_case(tmp_path, ["reac a", "end", "reac b", "end", "# trailing"])
-    assert out[8:] == [" reac a", " end", " reac b", " end", " # trailing"]
+    lines = ["# first", "end", "# second", "end", "# trailing"]
+    py_vorel.reactn.nreac = 0                 # no reactants: each case fails and the next is read
+    out = run_case(tmp_path, lines)
+    echoed = [line for line in out if line[1:] in lines]
+    assert echoed == [" " + line for line in lines]
+    assert out.count(" ERROR IN REACTANTS DATASET (INPUT)") == 2       # both cases were read

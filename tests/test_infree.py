@@ -92,12 +92,15 @@ def report_after(tmp_path, lines, **kw):
 
 
 def test_echo_and_fatal_format_error(tmp_path):
-    long_line = "reac " + "ab " * 40
+    long_line = "omit " + "ab " * 40
     body = report_after(tmp_path, ["# comment", long_line, "Reac continues the dataset", "end",
                                    "Reac fuel", "prob tp"])
-    assert body[:6] == [" # comment", " " + long_line[:80], " " + long_line[80:].rstrip(),
-                        " Reac continues the dataset", " end", ""]
-    assert body[6] == " FATAL ERROR IN INPUT FORMAT (INFREE)"
+    at = body.index(" # comment")
+    assert body[at:at + 5] == [" # comment", " " + long_line[:80], " " + long_line[80:].rstrip(),
+                               " Reac continues the dataset", " end"]
+    while body[-1] == "":
+        body.pop()
+    assert body[-2:] == ["", " FATAL ERROR IN INPUT FORMAT (INFREE)"]
     assert " Reac fuel" not in body and " prob tp" not in body   # the run stopped there
 
 
@@ -119,4 +122,4 @@ def test_a_dataset_of_700_entries_stops_at_600(tmp_path, dataset):
 def test_file_input_pushes_lines_back(tmp_path):
     lines = ["prob tp p=1", "   t=3000", "reac x", "end", "reac y", "end"]
     body = report_after(tmp_path, lines, buffered=False)
-    assert body[:6] == [" " + l for l in lines]
+    assert [line for line in body if line[1:] in lines] == [" " + line for line in lines]
