@@ -1,0 +1,122 @@
+// Cp/R, H/RT and S/R of the product species at miscr.tt, from the nine-coefficient sets
+// of the species library. The factor tables of the last cphs are kept for allcon, which
+// runs right after it at the same temperature.
+#include "equilibrium/cphs.h"
+
+#include "state/blocks.h"
+
+namespace vorel {
+
+namespace {
+
+constexpr int max_gases = 500;      // therm.coef
+constexpr int max_condensed = 300;  // therm.cft
+constexpr int max_species = 600;    // therm.cp, h0, s
+constexpr int max_in_solution = 45; // indx.jcond
+
+// Fixed ratios of the enthalpy and entropy factors.
+constexpr double half = 0.5;
+constexpr double two_thirds = 0.6666666666666667;
+constexpr double three_quarters = 0.75;
+constexpr double four_fifths = 0.8;
+
+// Factor i multiplies coefficient i: Cp, H and S factors of the last cphs.
+double cx[8];
+double hcx[8];
+double scx[8];
+double tx;  // 1/T of the last cphs
+
+// H/RT and S/R of a set of coefficients a(1..9): nested over 7..4, then 1..3 added.
+template <class Coef>
+void enthalpy_entropy(const Coef& a, double& h, double& s) {
+  h = 0.0;
+  s = 0.0;
+  for (int i = 7; i >= 4; --i) {
+    h = (a(i) + h) * hcx[i];
+    s = (a(i) + s) * scx[i];
+  }
+  for (int i = 1; i <= 3; ++i) {
+    h = h + a(i) * hcx[i];
+    s = s + a(i) * scx[i];
+  }
+  h = h + tx * a(8);
+  s = s + a(9);
+}
+
+// Cp/R of a set of coefficients, nested in t over 7..4, then 1..3 added.
+template <class Coef>
+double heat_capacity(const Coef& a, double t) {
+  double cp = 0.0;
+  for (int i = 7; i >= 4; --i) cp = (a(i) + cp) * t;
+  for (int i = 1; i <= 3; ++i) cp = cp + a(i) * cx[i];
+  return cp;
+}
+
+int clamped(int n, int hi) { return n < 0 ? 0 : (n > hi ? hi : n); }
+
+// Condensed entry jj (species ng + jj) from its one coefficient set.
+void condensed(int jj, int j, double t) {
+  auto a = [jj](int i) { return therm.cft(jj, i); };
+  therm.cp(j) = heat_capacity(a, t);
+  enthalpy_entropy(a, therm.h0(j), therm.s(j));
+}
+
+}  // namespace
+
+void cphs() {
+  const double t = miscr.tt;
+  int k = 1;
+  if (t > therm.tg(2)) k = 2;
+  if (t > therm.tg(3)) k = 3;
+
+  tx = 1.0 / t;
+  cx[1] = tx * tx;
+  cx[2] = tx;
+  cx[3] = 1.0;
+  for (int i = 4; i <= 7; ++i) cx[i] = t;
+  hcx[1] = -cx[1];
+  hcx[2] = miscr.tln * tx;
+  hcx[3] = 1.0;
+  hcx[4] = half * t;
+  hcx[5] = two_thirds * t;
+  hcx[6] = three_quarters * t;
+  hcx[7] = four_fifths * t;
+  scx[1] = -half * cx[1];
+  scx[2] = -tx;
+  scx[3] = miscr.tln;
+  scx[4] = t;
+  scx[5] = half * t;
+  scx[6] = two_thirds * t;
+  scx[7] = three_quarters * t;
+
+  const int ng = clamped(indx.ng, max_gases);
+  // While a point of assigned T and P iterates, the gases' Cp is not needed.
+  const bool gas_cp = !(miscl.tp != 0 && miscl.convg == 0);
+  for (int j = 1; j <= ng; ++j) {
+    auto a = [j, k](int i) { return therm.coef(j, i, k); };
+    enthalpy_entropy(a, therm.h0(j), therm.s(j));
+    if (gas_cp) therm.cp(j) = heat_capacity(a, t);
+  }
+
+  // Above the last boundary the condensed species keep their last values.
+  if (indx.npr == 0 || k == 3 || indx.ng == indx.ngc) return;
+  const int npr = clamped(indx.npr, max_in_solution);
+  for (int ij = 1; ij <= npr; ++ij) {
+    const int j = indx.jcond(ij);
+    const int jj = j - indx.ng;
+    if (jj < 1 || jj > max_condensed || j > max_species) continue;
+    condensed(jj, j, t);
+  }
+}
+
+void allcon() {
+  const double t = miscr.tt;
+  const int nc = clamped(indx.nc, max_condensed);
+  for (int jj = 1; jj <= nc; ++jj) {
+    const int j = indx.ng + jj;
+    if (j < 1 || j > max_species) continue;
+    condensed(jj, j, t);
+  }
+}
+
+}  // namespace vorel

@@ -1,0 +1,174 @@
+// The Newton system of one step of the free-energy minimisation in miscr.g: corrections
+// of the element potentials (1..m), of the condensed moles (m+1..m+p), of ln n (q1) and of
+// ln T (q2). Once the point has converged it holds the left-hand side of the derivative
+// systems instead. Along the way: therm.mu of the species in the solution and the
+// mixture's H/RT in prtout.hsum.
+#include "equilibrium/matrix.h"
+
+#include "state/blocks.h"
+
+namespace vorel {
+
+namespace {
+
+constexpr int max_order = 50;     // rows of miscr.g
+constexpr int max_elements = 20;  // miscr.a, miscr.b0
+constexpr int max_in_solution = 45;
+constexpr int max_species = 600;
+constexpr int max_points = 8;
+
+// A system larger than miscr.g (or counts outside their members) cannot be built.
+bool fits(int m, int p, int q2) {
+  if (m < 0 || m > max_elements || p < 0 || p > max_in_solution) return false;
+  if (q2 > max_order) return false;
+  if (indx.ng < 0 || indx.ng > max_species) return false;
+  if (indx.npt < 1 || indx.npt > max_points) return false;
+  for (int i = 1; i <= p; ++i)
+    if (indx.jcond(i) < 1 || indx.jcond(i) > max_species) return false;
+  return true;
+}
+
+}  // namespace
+
+void matrix() {
+  auto& g = miscr.g;
+  const int k = indx.npt;
+  const int m = indx.nlm;
+  const int p = indx.npr;
+  const int c = m + p;
+  const int q1 = c + 1;
+  const int q2 = c + 2;
+
+  // The largest form (m+p+2 rows) must fit, also while an assigned-temperature point
+  // iterates on m+p+1: its converged form needs the temperature row.
+  if (!fits(m, p, q2)) {
+    misci.imat = 0;
+    return;
+  }
+
+  const bool converged = miscl.convg != 0;
+  const bool fixed_t = miscl.tp != 0;
+  const bool fixed_t_iterating = fixed_t && !converged;
+  const bool entropy = miscl.sp != 0;
+  int r = q2 + 1;  // right-hand side column
+  misci.imat = q2;
+  if (fixed_t_iterating) {
+    r = q2;
+    misci.imat = q1;
+  }
+  misci.iq1 = q1;
+
+  for (int row = 1; row <= misci.imat; ++row)
+    for (int col = 1; col <= r; ++col) g(row, col) = 0.0;
+  prtout.hsum(k) = 0.0;
+  g(q2, q1) = 0.0;
+  double sc = 0.0;  // condensed entropy terms
+
+  for (int j = 1; j <= indx.ng; ++j) {
+    const double h = therm.h0(j);
+    therm.mu(j) = h - therm.s(j) + comp.enln(j) + miscr.tm;
+    const double nj = comp.en(j, k);
+    if (nj == 0.0) continue;  // an absent gas keeps its mu, nothing more
+    const double mu = therm.mu(j);
+    const double hn = h * nj;
+    const double mun = mu * nj;
+    const double sn = hn - mun;
+    const double w = fixed_t_iterating ? mun : hn;
+    for (int e = 1; e <= m; ++e) {
+      const double a = miscr.a(e, j);
+      if (a == 0.0) continue;
+      const double f = nj * a;
+      for (int l = e; l <= m; ++l) g(e, l) = g(e, l) + f * miscr.a(l, j);
+      g(e, q1) = g(e, q1) + f;
+      g(e, q1 + 1) = g(e, q1 + 1) + a * w;
+      if (!converged && !fixed_t) {
+        g(e, r) = g(e, r) + a * mun;
+        if (entropy) g(q2, e) = g(q2, e) + a * sn;
+      }
+    }
+    if (!fixed_t_iterating) {
+      if (converged) {
+        g(q2, q2) = g(q2, q2) + h * hn;
+      } else if (miscl.hp != 0) {
+        g(q2, q2) = g(q2, q2) + h * hn;
+        g(q2, r) = g(q2, r) + h * mun;
+        g(q1, r) = g(q1, r) + mun;
+      } else {
+        g(q2, q1) = g(q2, q1) + sn;
+        g(q2, q2) = g(q2, q2) + h * sn;
+        g(q2, r) = g(q2, r) + mu * sn;
+        g(q1, r) = g(q1, r) + mun;
+      }
+    }
+    g(q1, q1 + 1) = g(q1, q1 + 1) + w;
+  }
+
+  double hc = 0.0;
+  for (int i = 1; i <= p; ++i) {
+    const int j = indx.jcond(i);
+    const double nj = comp.en(j, k);
+    therm.mu(j) = therm.h0(j) - therm.s(j);
+    for (int l = 1; l <= m; ++l) {
+      g(l, m + i) = miscr.a(l, j);
+      g(l, r) = g(l, r) - miscr.a(l, j) * nj;
+    }
+    // With a fixed temperature the column q2 is the right-hand side: mu replaces h.
+    g(m + i, q2) = therm.h0(j);
+    g(m + i, r) = therm.mu(j);
+    if (entropy) g(q2, m + i) = therm.s(j);
+    hc = hc + therm.h0(j) * nj;
+    if (entropy) sc = sc + therm.s(j) * nj;
+  }
+
+  const double s_total = sc + g(q2, q1);
+  prtout.hsum(k) = hc + g(q1, q2);
+  g(q1, q1) = comp.sumn - comp.enn;
+
+  // The entropy row is not symmetric: it keeps what the passes above set.
+  const int sym = (miscl.hp != 0 || converged) ? q2 : q1;
+  for (int row = 1; row <= sym - 1; ++row)
+    for (int col = row + 1; col <= sym; ++col) g(col, row) = g(row, col);
+
+  if (converged) {
+    if (miscl.pderiv != 0) {
+      g(q1, q2) = comp.enn;
+      for (int row = 1; row <= c; ++row) g(row, q2) = g(row, q1);
+    }
+    g(q2, q2) = g(q2, q2) + therm.cpsum;
+    return;
+  }
+
+  for (int e = 1; e <= m; ++e) g(e, r) = g(e, r) + miscr.b0(e) - g(e, q1);
+  g(q1, r) = (comp.enn + g(q1, r)) - comp.sumn;
+
+  if (fixed_t) {
+    // Fixed T and V: ln n is not a variable; the right-hand side moves to column q1.
+    if (miscl.vol != 0) {
+      for (int row = 1; row <= c; ++row) g(row, q1) = g(row, q2);
+      misci.imat = c;
+    }
+    return;
+  }
+
+  if (miscl.hp != 0)
+    g(q2, r) = g(q2, r) + (miscr.hsub0 / miscr.tt - prtout.hsum(k));
+  else
+    g(q2, r) = g(q2, r) + (miscr.s0 + comp.enn - comp.sumn - s_total);
+  g(q2, q2) = g(q2, q2) + therm.cpsum;
+
+  if (miscl.vol != 0) {
+    // ln T moves to column q1 (ln n follows from it) and the right-hand side to q2.
+    for (int row = 1; row <= c; ++row) {
+      g(q1, row) = g(q2, row) - g(q1, row);
+      const double t = g(row, q2);
+      g(row, q2) = g(row, r);
+      g(row, q1) = t - g(row, q1);
+    }
+    g(q1, q1) = g(q2, q2) - g(q1, q2) - g(q2, q1);
+    g(q1, q2) = g(q2, r) - g(q1, r);
+    if (miscl.hp != 0) g(q1, q2) = g(q1, q2) + comp.enn;
+    misci.imat = q1;
+  }
+}
+
+}  // namespace vorel
