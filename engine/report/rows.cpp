@@ -1,0 +1,34 @@
+#include "report/rows.h"
+
+#include <string>
+#include <vector>
+
+#include "report/working_values.h"
+#include "run/files.h"
+#include "state/blocks.h"
+
+namespace vorel {
+
+void per_point_decimals() { cdata.fmt(4) = cdata.fmt(6); }
+
+void same_decimals(int d) {
+  cdata.fmt(4) = "13  ";
+  cdata.fmt(5) = "    ";
+  cdata.fmt(7) = "0,  ";
+  cdata.fmt(7)(1) = static_cast<char>('0' + (d < 0 ? 0 : (d > 9 ? 9 : d)));
+}
+
+void write_row(std::string_view label, const Real* x) {
+  if (!reporting()) return;
+  std::string layout;
+  for (int i = 1; i <= 30; ++i) layout += cdata.fmt(i).view();
+  Text<15> name;
+  name = label;
+  std::vector<io::Item> items;
+  items.emplace_back(name.view());
+  const int npt = page_points();
+  for (int i = 1; i <= npt; ++i) items.emplace_back(x[i - 1]);
+  report(layout, items);
+}
+
+}  // namespace vorel
