@@ -7,4 +7,37 @@ namespace vorel {
 // Starting ln n of a case: ln 0.1 in single precision (-2.3025851), not the exact ln 0.1.
 constexpr double ln_one_tenth = -2.3025851249694824;
 
+// Atom totals that separate the high-temperature Cp/R limits of a synthesized third range
+// (monatomic up to 1.9, diatomic up to 2.1): 1.9 and 2.1 in single precision.
+constexpr double monatomic_atom_limit = 1.899999976158142;
+constexpr double diatomic_atom_limit = 2.0999999046325684;
+
+// Pivot limit of the linear solver (1e25 in single precision): a row ratio that reaches
+// it marks a row with no usable pivot.
+constexpr double pivot_limit = 9.999999562023526e+24;
+
+// Decimal logarithm below which the short mantissa-and-exponent form takes the next lower
+// power of ten (-2.181e-6 in single precision), so that values just under 1 keep e = 0.
+constexpr double short_form_log_limit = -2.1809998997923685e-6;
+
+// Equilibrium iteration (single-precision literals of the iteration and its tests).
+// 0.1: the restarted gas-phase estimate and the trace cutoff's lower step.
+constexpr double one_tenth = 0.10000000149011612;
+// 0.5e-5: the limit on the total-moles correction relative to all moles.
+constexpr double total_moles_tolerance = 4.999999873689376e-06;
+// 1e-6: elements present in the balance test, component coefficients and determinants,
+// and the moles given to absent gases after a singular system; -13.815510749816895 is
+// the logarithm those gases get.
+constexpr double single_1e_6 = 9.999999974752427e-07;
+constexpr double ln_single_1e_6 = -13.815510749816895;
+// 1e-4: gas moles below which a lone condensed species is dropped at the iteration
+// limit, the gas fraction of the low-gas warning, and the charge-balance step limit.
+constexpr double single_1e_4 = 9.999999747378752e-05;
+// 1e-5: coefficients of the component basis smaller than this are set to zero.
+constexpr double single_1e_5 = 9.999999747378752e-06;
+// 0.001: relative change of the element potentials in the trace test.
+constexpr double potential_tolerance = 0.0010000000474974513;
+// 0.0005: the entropy mismatch accepted at an assigned-entropy point.
+constexpr double entropy_tolerance = 0.0005000000237487257;
+
 }  // namespace vorel
