@@ -5,9 +5,22 @@
 #include <string>
 
 #include "conversions.h"
+#include "equilibrium/cphs.h"
+#include "equilibrium/eqlbrm.h"
+#include "equilibrium/gauss.h"
+#include "equilibrium/matrix.h"
+#include "equilibrium/newof.h"
+#include "equilibrium/seten.h"
+#include "problems/thermp.h"
+#include "report/number_formats.h"
+#include "report/out.h"
 #include "run/infree.h"
+#include "run/input.h"
 #include "run/py_vorel.h"
 #include "run/setinpline.h"
+#include "species/react.h"
+#include "species/search.h"
+#include "species/utherm.h"
 #include "state/blocks.h"
 
 namespace vorel::module {
@@ -105,6 +118,103 @@ PyObject* call_infree(PyObject*, PyObject* args, PyObject* kwds) {
   return finish();
 }
 
+PyObject* call_input(PyObject*, PyObject* args, PyObject* kwds) {
+  static const char* kwlist[] = {"readok", "caseok", "ensert", nullptr};
+  PyObject *readok_obj = nullptr, *caseok_obj = nullptr, *ensert_obj = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "OOO:py_vorel.input", const_cast<char**>(kwlist), &readok_obj,
+                                   &caseok_obj, &ensert_obj)) {
+    return nullptr;
+  }
+  Flag readok = 0, caseok = 0;
+  if (!flag_from_pyobj(&readok, readok_obj) || !flag_from_pyobj(&caseok, caseok_obj)) return nullptr;
+  PyArrayObject* ensert =
+      array_from_pyobj(ensert_obj, NPY_STRING, 15, 20, "py_vorel.py_vorel.input: failed to create array from the 3rd argument `ensert`");
+  if (ensert == nullptr) return nullptr;
+  blank_pad_items(static_cast<char*>(PyArray_DATA(ensert)), 20, 15);
+  input(readok, caseok, *static_cast<InsertList*>(PyArray_DATA(ensert)));
+  Py_DECREF(ensert);
+  return finish();
+}
+
+// A routine that takes only the readok flag.
+template <void (*routine)(Flag&)>
+PyObject* call_with_readok(PyObject*, PyObject* args, PyObject* kwds, const char* format) {
+  static const char* kwlist[] = {"readok", nullptr};
+  PyObject* readok_obj = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, format, const_cast<char**>(kwlist), &readok_obj)) return nullptr;
+  Flag readok = 0;
+  if (!flag_from_pyobj(&readok, readok_obj)) return nullptr;
+  routine(readok);
+  return finish();
+}
+
+PyObject* call_utherm(PyObject* self, PyObject* args, PyObject* kwds) {
+  return call_with_readok<utherm>(self, args, kwds, "O:py_vorel.utherm");
+}
+
+// A routine without arguments; format is ":py_vorel.<routine>" for the TypeError text.
+template <void (*routine)()>
+PyObject* call_plain(PyObject* args, PyObject* kwds, const char* format) {
+  static const char* kwlist[] = {nullptr};
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, format, const_cast<char**>(kwlist))) return nullptr;
+  routine();
+  return finish();
+}
+
+#define PLAIN(name)                                                       \
+  PyObject* call_##name(PyObject*, PyObject* args, PyObject* kwds) {      \
+    return call_plain<name>(args, kwds, ":py_vorel." #name);              \
+  }
+PLAIN(cphs)
+PLAIN(allcon)
+PLAIN(eqlbrm)
+PLAIN(gauss)
+PLAIN(matrix)
+PLAIN(newof)
+PLAIN(out1)
+PLAIN(out2)
+PLAIN(out3)
+PLAIN(react)
+PLAIN(search)
+PLAIN(seten)
+PLAIN(thermp)
+#undef PLAIN
+
+PyObject* call_efmt(PyObject*, PyObject* args, PyObject* kwds) {
+  static const char* kwlist[] = {"fone", "aa", "vx", nullptr};
+  PyObject *fone_obj = nullptr, *aa_obj = nullptr, *vx_obj = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "OOO:py_vorel.efmt", const_cast<char**>(kwlist), &fone_obj, &aa_obj,
+                                   &vx_obj)) {
+    return nullptr;
+  }
+  Text<4> fone;
+  Text<15> aa;
+  if (!string_from_pyobj(fone.c, 4, fone_obj,
+                         "string_from_pyobj failed in converting 1st argument`fone' of py_vorel.efmt to C string") ||
+      !string_from_pyobj(aa.c, 15, aa_obj,
+                         "string_from_pyobj failed in converting 2nd argument`aa' of py_vorel.efmt to C string")) {
+    return nullptr;
+  }
+  PyArrayObject* vx =
+      array_from_pyobj(vx_obj, NPY_DOUBLE, 8, 50, "py_vorel.py_vorel.efmt: failed to create array from the 3rd argument `vx`");
+  if (vx == nullptr) return nullptr;
+  efmt(fone, aa, static_cast<const Real*>(PyArray_DATA(vx)));
+  Py_DECREF(vx);
+  return finish();
+}
+
+PyObject* call_varfmt(PyObject*, PyObject* args, PyObject* kwds) {
+  static const char* kwlist[] = {"vx", nullptr};
+  PyObject* vx_obj = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "O:py_vorel.varfmt", const_cast<char**>(kwlist), &vx_obj)) return nullptr;
+  PyArrayObject* vx =
+      array_from_pyobj(vx_obj, NPY_DOUBLE, 8, 8, "py_vorel.py_vorel.varfmt: failed to create array from the 1st argument `vx`");
+  if (vx == nullptr) return nullptr;
+  varfmt(static_cast<const Real*>(PyArray_DATA(vx)));
+  Py_DECREF(vx);
+  return finish();
+}
+
 struct Routine {
   PyMethodDef def;
   const char* call_form;
@@ -122,12 +232,41 @@ Routine routines[] = {
       "Parameters\n----------\nprefix : input string(len=196)\nmyfile : input string(len=200)\n"
       "make_out_files : input int\nread_data : input int\n"},
      "py_vorel(prefix,myfile,make_out_files,read_data)"},
+    {{"cphs", WRAPPER(call_cphs), METH_VARARGS | METH_KEYWORDS, "cphs()\n\nWrapper for ``cphs``.\n"}, "cphs()"},
+    {{"allcon", WRAPPER(call_allcon), METH_VARARGS | METH_KEYWORDS, "allcon()\n\nWrapper for ``allcon``.\n"}, "allcon()"},
+    {{"efmt", WRAPPER(call_efmt), METH_VARARGS | METH_KEYWORDS,
+      "efmt(fone,aa,vx)\n\nWrapper for ``efmt``.\n\n"
+      "Parameters\n----------\nfone : input string(len=4)\naa : input string(len=15)\n"
+      "vx : input rank-1 array('d') with bounds (50)\n"},
+     "efmt(fone,aa,vx)"},
+    {{"eqlbrm", WRAPPER(call_eqlbrm), METH_VARARGS | METH_KEYWORDS, "eqlbrm()\n\nWrapper for ``eqlbrm``.\n"}, "eqlbrm()"},
+    {{"gauss", WRAPPER(call_gauss), METH_VARARGS | METH_KEYWORDS, "gauss()\n\nWrapper for ``gauss``.\n"}, "gauss()"},
     {{"infree", WRAPPER(call_infree), METH_VARARGS | METH_KEYWORDS,
       "infree(readok,cin,ncin,lcin,dpin)\n\nWrapper for ``infree``.\n\n"
       "Parameters\n----------\nreadok : input int\ncin : input rank-1 array('S15') with bounds (600)\n"
       "ncin : input int\nlcin : input rank-1 array('i') with bounds (600)\n"
       "dpin : input rank-1 array('d') with bounds (600)\n"},
      "infree(readok,cin,ncin,lcin,dpin)"},
+    {{"input", WRAPPER(call_input), METH_VARARGS | METH_KEYWORDS,
+      "input(readok,caseok,ensert)\n\nWrapper for ``input``.\n\n"
+      "Parameters\n----------\nreadok : input int\ncaseok : input int\n"
+      "ensert : input rank-1 array('S15') with bounds (20)\n"},
+     "input(readok,caseok,ensert)"},
+    {{"matrix", WRAPPER(call_matrix), METH_VARARGS | METH_KEYWORDS, "matrix()\n\nWrapper for ``matrix``.\n"}, "matrix()"},
+    {{"newof", WRAPPER(call_newof), METH_VARARGS | METH_KEYWORDS, "newof()\n\nWrapper for ``newof``.\n"}, "newof()"},
+    {{"out1", WRAPPER(call_out1), METH_VARARGS | METH_KEYWORDS, "out1()\n\nWrapper for ``out1``.\n"}, "out1()"},
+    {{"out2", WRAPPER(call_out2), METH_VARARGS | METH_KEYWORDS, "out2()\n\nWrapper for ``out2``.\n"}, "out2()"},
+    {{"out3", WRAPPER(call_out3), METH_VARARGS | METH_KEYWORDS, "out3()\n\nWrapper for ``out3``.\n"}, "out3()"},
+    {{"react", WRAPPER(call_react), METH_VARARGS | METH_KEYWORDS, "react()\n\nWrapper for ``react``.\n"}, "react()"},
+    {{"search", WRAPPER(call_search), METH_VARARGS | METH_KEYWORDS, "search()\n\nWrapper for ``search``.\n"}, "search()"},
+    {{"seten", WRAPPER(call_seten), METH_VARARGS | METH_KEYWORDS, "seten()\n\nWrapper for ``seten``.\n"}, "seten()"},
+    {{"thermp", WRAPPER(call_thermp), METH_VARARGS | METH_KEYWORDS, "thermp()\n\nWrapper for ``thermp``.\n"}, "thermp()"},
+    {{"utherm", WRAPPER(call_utherm), METH_VARARGS | METH_KEYWORDS,
+      "utherm(readok)\n\nWrapper for ``utherm``.\n\nParameters\n----------\nreadok : input int\n"},
+     "utherm(readok)"},
+    {{"varfmt", WRAPPER(call_varfmt), METH_VARARGS | METH_KEYWORDS,
+      "varfmt(vx)\n\nWrapper for ``varfmt``.\n\nParameters\n----------\nvx : input rank-1 array('d') with bounds (8)\n"},
+     "varfmt(vx)"},
 };
 
 #undef WRAPPER

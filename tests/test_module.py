@@ -6,7 +6,8 @@ import pytest
 import py_vorel
 from conftest import run_python, store_lines
 
-ROUTINES = ["setinpline", "py_vorel", "infree"]
+ROUTINES = ["setinpline", "py_vorel", "cphs", "allcon", "efmt", "eqlbrm", "gauss", "infree", "input", "matrix",
+            "newof", "out1", "out2", "out3", "react", "search", "seten", "thermp", "utherm", "varfmt"]
 BLOCKS = ["kio_comm", "kio_inp", "comp", "indx", "inpt", "misci", "miscl", "miscr",
           "cdata", "prtout", "reactn", "therm", "rockt", "shocks", "trnp", "trpts"]
 
@@ -35,6 +36,11 @@ def test_routine_docstrings():
     assert lines[:3] == ["setinpline(ninp,line)", "", "Wrapper for ``setinpline``."]
     assert "Parameters" in lines and "ninp : input int" in lines
     assert "dpin : input rank-1 array('d') with bounds (600)" in py_vorel.infree.__doc__
+    assert py_vorel.varfmt.__doc__.split("\n")[:3] == ["varfmt(vx)", "", "Wrapper for ``varfmt``."]
+    assert "vx : input rank-1 array('d') with bounds (8)" in py_vorel.varfmt.__doc__
+    assert py_vorel.search.__doc__.startswith("search()\n\nWrapper for ``search``.")
+    with pytest.raises(TypeError, match=r"py_vorel\.search\(\)"):
+        py_vorel.search(1)
 
 
 def stored_line(i):
@@ -146,6 +152,26 @@ def test_array_conversion_failures(position, message, dataset):
     assert py_vorel.kio_comm.nline[()] == 0        # the engine did not run
     with pytest.raises(ValueError, match="3rd argument \\(ncin\\) can't be converted to int"):
         py_vorel.infree(True, cin, "x", lcin, dpin)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: py_vorel.efmt(b"\xff\xfe".decode("latin-1"), "x", np.zeros(50)),
+     "string_from_pyobj failed in converting 1st argument`fone' of py_vorel.efmt to C string"),
+    (lambda: py_vorel.efmt("9X, ", "\u00e9", np.zeros(50)),
+     "string_from_pyobj failed in converting 2nd argument`aa' of py_vorel.efmt to C string"),
+    (lambda: py_vorel.efmt("9X, ", "x", np.zeros(49)), "py_vorel.py_vorel.efmt: failed to create array from the 3rd argument `vx`"),
+    (lambda: py_vorel.varfmt([1.0, 2.0]), "py_vorel.py_vorel.varfmt: failed to create array from the 1st argument `vx`"),
+    (lambda: py_vorel.input(1, 1, ["a"] * 21), "py_vorel.py_vorel.input: failed to create array from the 3rd argument `ensert`"),
+])
+def test_conversion_messages_of_the_other_routines(call, message):
+    with pytest.raises(Exception) as e:
+        call()
+    assert str(e.value) == message
+
+
+def test_a_flag_takes_the_truth_value():
+    py_vorel.utherm(readok=[])            # a false flag; outside a run nothing happens
+    py_vorel.utherm(readok=np.array([1, 2]).size)
 
 
 def test_import_fails_cleanly_without_numpy(tmp_path):

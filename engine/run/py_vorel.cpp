@@ -29,7 +29,8 @@ std::string_view up_to(std::string_view text, char stop) {
 }
 
 void write_banner() {
-  std::string rule = " " + std::string(79, '*');
+  std::string rule(80, '*');
+  rule[0] = ' ';
   report("(/A)", {rule});
   report("(/9X,A/19X,A/5X,A)", {"VOREL CHEMICAL EQUILIBRIUM ENGINE, RELEASE 2.2.4, DECEMBER 2026",
                                  "BY THE VOREL DEVELOPERS",
