@@ -9,7 +9,6 @@ import pytest
 
 import py_vorel
 import thermo_lib_writer as lib
-from conftest import run_case
 
 R = 8314.51
 # Atomic weights and valences of the element table, for the expected values.
@@ -28,17 +27,8 @@ def text(a):
     return a.tobytes().decode()
 
 
-def elements():
-    return [text(s).rstrip() for s in py_vorel.cdata.elmt[:py_vorel.indx.nlm[()]]]
-
-
-def run(tmp_path, lines, library=None):
-    path = tmp_path / "thermo.lib"
-    if library is None:
-        lib.write_standard(path)
-    else:
-        path.write_bytes(library)
-    return run_case(tmp_path, lines + ["end"], read_data=1)
+elements = lib.case_elements
+run = lib.run_with_library
 
 
 def mass(formula):

@@ -6,7 +6,6 @@ import pytest
 
 import py_vorel
 import thermo_lib_writer as lib
-from conftest import run_case
 
 CASE = ["reac fuel CH4 wt%=100 t,k=298.15 oxid O2 wt%=75 t,k=298.15 oxid N2 wt%=25 t,k=298.15",
         "prob tp p,bar=1 t,k=3000"]
@@ -26,17 +25,8 @@ def names(first, last):
     return [text(py_vorel.cdata.prod[j]).rstrip() for j in range(first, last + 1)]
 
 
-def elements():
-    return [text(s).rstrip() for s in py_vorel.cdata.elmt[:py_vorel.indx.nlm[()]]]
-
-
-def run(tmp_path, lines, library=None):
-    path = tmp_path / "thermo.lib"
-    if library is None:
-        lib.write_standard(path)
-    else:
-        path.write_bytes(library)
-    return run_case(tmp_path, lines + ["end"], read_data=1)
+elements = lib.case_elements
+run = lib.run_with_library
 
 
 def test_selection_of_a_c_h_o_n_case(tmp_path):

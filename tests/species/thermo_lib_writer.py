@@ -247,3 +247,23 @@ def broken_libraries():
         "counts out of order": (library_bytes(gases, condensed, reactants, counts=(20, 10, 30)),
                                 "INCONSISTENT RECORD COUNTS"),
     }
+
+
+def run_with_library(tmp_path, lines, library=None):
+    """Runs one case (lines, then "end") with the standard library, or the given bytes,
+    as "thermo.lib" beside it; returns the report's lines."""
+    from conftest import run_case
+
+    path = tmp_path / "thermo.lib"
+    if library is None:
+        write_standard(path)
+    else:
+        path.write_bytes(library)
+    return run_case(tmp_path, lines + ["end"], read_data=1)
+
+
+def case_elements():
+    """The element symbols of the case, as the engine holds them."""
+    import py_vorel
+
+    return [s.tobytes().decode().rstrip() for s in py_vorel.cdata.elmt[:py_vorel.indx.nlm[()]]]
