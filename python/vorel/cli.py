@@ -1,0 +1,179 @@
+"""The vorel command: runs an input file on the bundled species library.
+
+    vorel run CASE.inp      compile the library beside the case when needed, run the case
+    vorel compile [DIR]     compile the library into DIR/thermo.lib (DIR: the current one)
+
+The bundled library is the text python/vorel/data/thermo.inp (built from the Burcat &
+Ruscic database, see data/README.md). The engine compiles it through its own ther
+dataset; "thermo.lib" is compiled again when it is missing or older than the text.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import struct
+import sys
+import tempfile
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+LIBRARY_TEXT = os.path.join(DATA, "thermo.inp")
+LIBRARY = "thermo.lib"
+COMPILE_INPUT = "vorel-thermo.inp"  # scratch input of a compile run: ther + the library text
+
+ERROR_MARKS = ("FATAL ERROR", " ERROR IN ", "INSUFFICIENT STORAGE")
+RESULT_MARK = "THERMODYNAMIC PROPERTIES FITTED TO"  # closes the composition table of every problem
+
+
+class CommandError(Exception):
+    """A failure told to the user in one line."""
+
+
+def engine():
+    try:
+        import py_vorel
+    except ImportError as exc:
+        raise CommandError(f"the engine module py_vorel cannot be imported ({exc})") from None
+    return py_vorel
+
+
+def report_name(directory, myfile):
+    """The report a run of myfile writes: the name up to its first '.', then .out."""
+    base = myfile.split(".")[0] if "." in myfile else ""
+    return os.path.join(directory, base + ".out")
+
+
+def check_writable(directory):
+    if not os.path.isdir(directory):
+        raise CommandError(f"{directory} is not a directory")
+    try:
+        with tempfile.TemporaryFile(dir=directory):
+            pass
+    except OSError:
+        raise CommandError(f"cannot write in {directory}") from None
+
+
+def run_engine(directory, myfile):
+    """Runs the input file myfile of directory, reading it from the file."""
+    py_vorel = engine()
+    py_vorel.kio_comm.nlinesset = 0  # read the input file, not lines stored by an earlier caller
+    py_vorel.py_vorel(directory + "/", myfile, 1, 1)
+
+
+def library_date(path):
+    """The date text of a compiled library's header record, None when it has none."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(4 + 54)
+    except OSError:
+        return None
+    if len(head) < 58 or struct.unpack("<I", head[:4])[0] != 54:
+        return None
+    return head[48:58].decode("ascii", "replace").rstrip()
+
+
+def text_date(path):
+    with open(path, encoding="ascii") as f:
+        return f.readline()[40:50].rstrip()
+
+
+def needs_compile(directory):
+    """True when thermo.lib is missing, older than the bundled text, or no library at all
+    (a run without a library text leaves an empty one behind)."""
+    lib = os.path.join(directory, LIBRARY)
+    return (not os.path.isfile(lib) or os.path.getmtime(lib) < os.path.getmtime(LIBRARY_TEXT)
+            or library_date(lib) is None)
+
+
+def compile_library(directory):
+    """Compiles the bundled text into directory/thermo.lib through the engine."""
+    directory = os.path.abspath(directory)
+    check_writable(directory)
+    if not os.path.isfile(LIBRARY_TEXT):
+        raise CommandError(f"the bundled library {LIBRARY_TEXT} is missing")
+    lib = os.path.join(directory, LIBRARY)
+    before = os.stat(lib).st_mtime_ns if os.path.exists(lib) else None
+    scratch = os.path.join(directory, COMPILE_INPUT)
+    out = report_name(directory, COMPILE_INPUT)
+    with open(LIBRARY_TEXT, encoding="ascii") as src, open(scratch, "w", encoding="ascii") as dst:
+        dst.write("ther\n")
+        dst.write(src.read())
+    run_engine(directory, COMPILE_INPUT)
+    try:
+        with open(out, encoding="ascii", errors="replace") as f:
+            failed = [line.strip() for line in f if " ERROR IN PROCESSING" in line]
+    except OSError:
+        failed = ["no report was written"]
+    written = (os.path.exists(lib) and os.stat(lib).st_mtime_ns != before
+               and library_date(lib) == text_date(LIBRARY_TEXT))
+    if failed or not written:
+        why = failed[0] if failed else f"{lib} was not written"
+        raise CommandError(f"compiling the species library failed: {why} (see {out})")
+    os.remove(scratch)
+    os.remove(out)
+    return lib
+
+
+def run_case(case, quiet=False):
+    """Runs an input file beside a compiled bundled library; returns (report, plot file or None)."""
+    if not os.path.isfile(case):
+        raise CommandError(f"{case} does not exist")
+    directory, myfile = os.path.split(os.path.abspath(case))
+    check_writable(directory)
+    if needs_compile(directory):
+        lib = compile_library(directory)
+        if not quiet:
+            print(f"species library compiled: {lib}")
+    out = report_name(directory, myfile)
+    plot = os.path.splitext(out)[0] + ".plt"
+    stale = {p: os.stat(p).st_mtime_ns for p in (out, plot) if os.path.exists(p)}
+    run_engine(directory, myfile)
+    if not os.path.exists(out) or stale.get(out) == os.stat(out).st_mtime_ns:
+        raise CommandError(f"the run of {case} wrote no report")
+    with open(out, encoding="ascii", errors="replace") as f:
+        lines = f.read().split("\n")
+    errors = [line.strip() for line in lines if any(mark in line for mark in ERROR_MARKS)]
+    if errors or not any(RESULT_MARK in line for line in lines):
+        why = errors[0] if errors else "no results"
+        raise CommandError(f"the run of {case} failed: {why} (see {out})")
+    fresh_plot = os.path.exists(plot) and stale.get(plot) != os.stat(plot).st_mtime_ns
+    return out, (plot if fresh_plot else None)
+
+
+def parser():
+    common = argparse.ArgumentParser(add_help=False)
+    common.add_argument("--quiet", action="store_true", help="print nothing but errors")
+    p = argparse.ArgumentParser(
+        prog="vorel", parents=[common],
+        description="Chemical-equilibrium runs on the species library bundled with vorel.")
+    sub = p.add_subparsers(dest="command", metavar="COMMAND")
+    run = sub.add_parser("run", parents=[common], help="run an input file (compiles the library when needed)",
+                         description="Run CASE.inp; the report and plot files are written beside it.")
+    run.add_argument("case", metavar="CASE.inp", help="input file of keyword datasets")
+    comp = sub.add_parser("compile", parents=[common], help="compile the bundled library into DIR/thermo.lib",
+                          description="Compile the bundled species library into DIR/thermo.lib.")
+    comp.add_argument("directory", metavar="DIR", nargs="?", default=".", help="target directory (default: .)")
+    return p
+
+
+def main(argv=None):
+    p = parser()
+    args = p.parse_args(argv)
+    if args.command is None:
+        p.print_help()
+        return 2
+    try:
+        if args.command == "compile":
+            lib = compile_library(args.directory)
+            if not args.quiet:
+                print(f"species library compiled: {lib}")
+        else:
+            out, plot = run_case(args.case, args.quiet)
+            if not args.quiet:
+                print(f"report: {out}")
+                if plot:
+                    print(f"plot file: {plot}")
+    except (CommandError, OSError) as exc:
+        print(f"vorel: {exc}", file=sys.stderr)
+        return 1
+    return 0
