@@ -1,0 +1,133 @@
+#include "harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "run/console.h"
+#include "run/py_vorel.h"
+#include "run/setinpline.h"
+#include "state/blocks.h"
+
+namespace vorel::fuzz {
+
+namespace {
+
+// Copies of the blocks as the engine set them up at load time.
+struct Initial {
+  KioComm kio_comm;
+  KioInp kio_inp;
+  Comp comp;
+  Indx indx;
+  Inpt inpt;
+  Misci misci;
+  Miscl miscl;
+  Miscr miscr;
+  Cdata cdata;
+  Prtout prtout;
+  Reactn reactn;
+  Therm therm;
+  Rockt rockt;
+  Shocks shocks;
+  Trnp trnp;
+  Trpts trpts;
+};
+
+Initial* initial = nullptr;
+std::string dir;
+std::string library;
+
+void silent(std::string_view) {}
+
+void remove_scratch();
+
+const char* const run_files[] = {"case.inp", "case.out", "case.plt", "temp.dat", "thermo.lib", "trans.lib"};
+
+void remove_scratch() {
+  for (const char* name : run_files) std::remove((dir + name).c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
+
+void initialise() {
+  if (initial) return;
+  initial = new Initial{kio_comm, kio_inp, comp,   indx,   inpt,  misci, miscl, miscr,
+                        cdata,    prtout,  reactn, therm, rockt, shocks, trnp, trpts};
+  char tmpl[] = "/tmp/vorel-fuzz-XXXXXX";
+  if (!mkdtemp(tmpl)) std::abort();
+  dir = std::string(tmpl) + "/";
+  std::atexit(remove_scratch);
+  set_console_sink(silent);
+  std::ifstream f(VOREL_FUZZ_STANDARD_LIBRARY, std::ios::binary);
+  library.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  if (library.empty()) std::abort();
+}
+
+void fresh_state() {
+  initialise();
+  kio_comm = initial->kio_comm;
+  kio_inp = initial->kio_inp;
+  comp = initial->comp;
+  indx = initial->indx;
+  inpt = initial->inpt;
+  misci = initial->misci;
+  miscl = initial->miscl;
+  miscr = initial->miscr;
+  cdata = initial->cdata;
+  prtout = initial->prtout;
+  reactn = initial->reactn;
+  therm = initial->therm;
+  rockt = initial->rockt;
+  shocks = initial->shocks;
+  trnp = initial->trnp;
+  trpts = initial->trpts;
+  for (const char* name : run_files) std::remove((dir + name).c_str());
+}
+
+const std::string& scratch() { return dir; }
+
+const std::string& standard_library() { return library; }
+
+void write_file(const std::string& name, std::string_view bytes) {
+  std::FILE* f = std::fopen((dir + name).c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::vector<std::string> input_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty() && lines.size() < 50) {
+    std::size_t at = text.find('\n');
+    std::string_view line = text.substr(0, at);
+    lines.emplace_back(line.substr(0, 132));
+    text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
+  }
+  return lines;
+}
+
+void run_buffered(const std::vector<std::string>& lines, int read_data) {
+  std::string file;
+  for (const std::string& l : lines) file += l + "\n";
+  write_file("case.inp", file);
+  kio_comm.nlinesset = 0;
+  Text<132> t;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    t = lines[i];
+    setinpline(static_cast<Int>(i + 1), t);
+  }
+  run_file(read_data);
+}
+
+void run_file(int read_data) {
+  Text<196> prefix;
+  Text<200> myfile;
+  prefix = dir;
+  myfile = "case.inp";
+  py_vorel(prefix, myfile, 1, read_data);
+}
+
+}  // namespace vorel::fuzz
