@@ -17,16 +17,25 @@ void put_le(std::uint8_t* p, std::uint64_t v, int bytes) {
 }
 
 std::uint64_t get_le(const std::uint8_t* p, int bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // One load where the host already is little-endian (the libraries are read a lot).
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, static_cast<std::size_t>(bytes));
+    return v;
+  }
   std::uint64_t v = 0;
   for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
   return v;
 }
 
-// Bytes of the file from the position on; -1 when the system cannot tell.
-long long bytes_left(std::FILE* f, off_t pos) {
+// The file's length, asked of the system once and kept until a write changes it;
+// -1 when the system cannot tell.
+long long file_size(std::FILE* f, long long& cached) {
+  if (cached >= 0) return cached;
   struct stat st;
   if (fstat(fileno(f), &st) != 0) return -1;
-  return st.st_size > pos ? static_cast<long long>(st.st_size - pos) : 0;
+  cached = static_cast<long long>(st.st_size);
+  return cached;
 }
 
 }  // namespace
@@ -46,6 +55,7 @@ RecordFile::~RecordFile() { close(); }
 
 bool RecordFile::open_replace(const std::string& path) {
   close();
+  size_ = -1;
   file_ = std::fopen(path.c_str(), "w+b");
   if (file_) path_ = path;
   return file_ != nullptr;
@@ -53,6 +63,7 @@ bool RecordFile::open_replace(const std::string& path) {
 
 bool RecordFile::open_update(const std::string& path) {
   close();
+  size_ = -1;
   file_ = std::fopen(path.c_str(), "r+b");
   if (!file_ && errno == ENOENT) file_ = std::fopen(path.c_str(), "w+b");
   if (file_) path_ = path;
@@ -99,6 +110,7 @@ bool RecordFile::write(std::span<const std::uint8_t> record) {
   // A stream that was read must be positioned before it is written.
   if (!truncate_pending_ && fseeko(file_, 0, SEEK_CUR) != 0) return false;
   truncate_pending_ = true;
+  size_ = -1;
   std::uint8_t len[4];
   put_le(len, record.size(), 4);
   if (std::fwrite(len, 1, 4, file_) != 4) return false;
@@ -110,7 +122,8 @@ namespace {
 
 // Reads the record at the current position into body (whose size is the record's
 // length on success). expected < 0: any length up to max_length.
-RecordStatus read_record(std::FILE* f, std::vector<std::uint8_t>& body, long long expected, std::size_t max_length) {
+RecordStatus read_record(std::FILE* f, long long& size, std::vector<std::uint8_t>& body, long long expected,
+                         std::size_t max_length) {
   const off_t start = ftello(f);
   if (start < 0) return RecordStatus::io_error;
   auto fail = [&](RecordStatus s) {
@@ -118,8 +131,9 @@ RecordStatus read_record(std::FILE* f, std::vector<std::uint8_t>& body, long lon
     fseeko(f, start, SEEK_SET);
     return s;
   };
-  const long long left = bytes_left(f, start);
-  if (left < 0) return fail(RecordStatus::io_error);
+  const long long length = file_size(f, size);
+  if (length < 0) return fail(RecordStatus::io_error);
+  const long long left = length > start ? length - static_cast<long long>(start) : 0;
   if (left == 0) return fail(RecordStatus::end_of_file);
   if (left < 4) return fail(RecordStatus::truncated);
 
@@ -144,7 +158,7 @@ RecordStatus RecordFile::read(std::vector<std::uint8_t>& record, std::size_t max
   if (!file_) return RecordStatus::io_error;
   if (!settle(file_, truncate_pending_)) return RecordStatus::io_error;
   std::vector<std::uint8_t> body;
-  RecordStatus s = read_record(file_, body, -1, max_length);
+  RecordStatus s = read_record(file_, size_, body, -1, max_length);
   if (s == RecordStatus::ok) record.swap(body);
   return s;
 }
@@ -152,8 +166,8 @@ RecordStatus RecordFile::read(std::vector<std::uint8_t>& record, std::size_t max
 RecordStatus RecordFile::read_exact(std::span<std::uint8_t> record) {
   if (!file_) return RecordStatus::io_error;
   if (!settle(file_, truncate_pending_)) return RecordStatus::io_error;
-  std::vector<std::uint8_t> body;
-  RecordStatus s = read_record(file_, body, static_cast<long long>(record.size()), record.size());
+  thread_local std::vector<std::uint8_t> body;  // kept: records of one size are read by the thousand
+  RecordStatus s = read_record(file_, size_, body, static_cast<long long>(record.size()), record.size());
   if (s == RecordStatus::ok && !body.empty()) std::memcpy(record.data(), body.data(), body.size());
   return s;
 }

@@ -52,6 +52,7 @@ class RecordFile {
   std::FILE* file_ = nullptr;
   std::string path_;
   bool truncate_pending_ = false;  // a write ended the file here
+  long long size_ = -1;            // the file's length while no write changes it (-1: ask)
 };
 
 // Builds one record field by field.

@@ -1,5 +1,7 @@
 #include "species/thermo_records.h"
 
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,7 +70,7 @@ bool write_species(io::RecordFile& file, const SpeciesRecord& r, SpeciesKind kin
 }
 
 io::RecordStatus read_header(io::RecordFile& file, LibraryHeader& h) {
-  std::vector<std::uint8_t> bytes(library_header_bytes);
+  std::array<std::uint8_t, library_header_bytes> bytes;
   io::RecordStatus st = file.read_exact(bytes);
   if (st != io::RecordStatus::ok) return st;
   io::RecordReader rd(bytes);
@@ -81,7 +83,8 @@ io::RecordStatus read_header(io::RecordFile& file, LibraryHeader& h) {
 }
 
 io::RecordStatus read_species(io::RecordFile& file, SpeciesRecord& r, SpeciesKind kind) {
-  std::vector<std::uint8_t> bytes(record_bytes(kind));
+  std::array<std::uint8_t, gas_record_bytes> buffer;  // the longest kind
+  std::span<std::uint8_t> bytes(buffer.data(), record_bytes(kind));
   io::RecordStatus st = file.read_exact(bytes);
   if (st != io::RecordStatus::ok) return st;
   io::RecordReader rd(bytes);
