@@ -174,6 +174,7 @@ def main(argv=None):
                 if plot:
                     print(f"plot file: {plot}")
     except (CommandError, OSError) as exc:
+        sys.stdout.flush()  # what was said before the error comes before it in a shared stream
         print(f"vorel: {exc}", file=sys.stderr)
         return 1
     return 0
