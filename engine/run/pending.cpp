@@ -23,10 +23,11 @@ void utran(Flag&) {
   }
 }
 
-void readtr() {}
-void rocket() {}
+// A case of a kind that cannot be run yet says so, rather than ending without results.
+void readtr() { report("(/' TRANSPORT PROPERTIES ARE NOT YET AVAILABLE: THEY ARE LEFT OUT (READTR)')"); }
+void rocket() { report("(/' ROCKET PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (ROCKET)')"); }
 void out4() {}
-void deton() {}
-void shck() {}
+void deton() { report("(/' DETONATION PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (DETON)')"); }
+void shck() { report("(/' SHOCK PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (SHCK)')"); }
 
 }  // namespace vorel
