@@ -55,9 +55,18 @@ def check_writable(directory):
 
 def run_engine(directory, myfile):
     """Runs the input file myfile of directory, reading it from the file."""
+    if any(c.isspace() for c in myfile) or len(myfile) > 200:
+        raise CommandError(f"{myfile}: a case file name must have no blanks and at most 200 characters")
     py_vorel = engine()
     py_vorel.kio_comm.nlinesset = 0  # read the input file, not lines stored by an earlier caller
-    py_vorel.py_vorel(directory + "/", myfile, 1, 1)
+    # The engine's prefix ends at its first blank, so the run is made from inside the
+    # directory with an empty prefix: directories with blanks in their names work too.
+    here = os.getcwd()
+    os.chdir(directory)
+    try:
+        py_vorel.py_vorel("", myfile, 1, 1)
+    finally:
+        os.chdir(here)
 
 
 def library_date(path):

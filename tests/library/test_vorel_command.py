@@ -87,6 +87,19 @@ def failure(done):
     return lines[0]
 
 
+def test_a_directory_with_blanks_in_its_name(tmp_path):
+    # the engine's prefix would end at the blank: the command runs from inside the directory
+    folder = tmp_path / "my cases"
+    folder.mkdir()
+    done = vorel("run", example(folder, "h2o2_tp.inp"), cwd=str(tmp_path))
+    assert done.returncode == 0, done.stderr
+    assert "THERMODYNAMIC PROPERTIES FITTED TO" in (folder / "h2o2_tp.out").read_text()
+    shutil.copy(folder / "h2o2_tp.inp", folder / "with blank.inp")
+    refused = vorel("run", str(folder / "with blank.inp"))
+    assert refused.returncode == 1 and refused.stdout == ""
+    assert refused.stderr == "vorel: with blank.inp: a case file name must have no blanks and at most 200 characters\n"
+
+
 def test_missing_case(tmp_path):
     assert failure(vorel("run", str(tmp_path / "none.inp"))) == f"vorel: {tmp_path / 'none.inp'} does not exist"
 
