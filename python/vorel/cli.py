@@ -22,7 +22,14 @@ LIBRARY = "thermo.lib"
 COMPILE_INPUT = "vorel-thermo.inp"  # scratch input of a compile run: ther + the library text
 
 ERROR_MARKS = ("FATAL ERROR", " ERROR IN ", "INSUFFICIENT STORAGE")
-RESULT_MARK = "THERMODYNAMIC PROPERTIES FITTED TO"  # closes the composition table of every problem
+RESULT_MARK = "THERMODYNAMIC PROPERTIES FITTED TO"
+# What a report's message usually asks of the user, said in the command's one line.
+HINTS = (
+    ("INSUFFICIENT STORAGE FOR PRODUCTS", "; the case's elements make more product species than a case can "
+                                          "hold: narrow them with an only or omit dataset"),
+    ("RESTART WITH insert DATASET", "; a condensed product is missing from the start: name it in an insert "
+                                    "dataset (for carbon-rich mixtures: insert C(gr))"),
+)  # closes the composition table of every problem
 
 
 class CommandError(Exception):
@@ -144,7 +151,8 @@ def run_case(case, quiet=False):
     errors = [line.strip() for line in lines if any(mark in line for mark in ERROR_MARKS)]
     if errors or not any(RESULT_MARK in line for line in lines):
         why = errors[0] if errors else "no results"
-        raise CommandError(f"the run of {case} failed: {why} (see {out})")
+        hint = next((h for mark, h in HINTS if any(mark in line for line in lines)), "")
+        raise CommandError(f"the run of {case} failed: {why}{hint} (see {out})")
     fresh_plot = os.path.exists(plot) and stale.get(plot) != os.stat(plot).st_mtime_ns
     return out, (plot if fresh_plot else None)
 
