@@ -101,7 +101,8 @@ def describe(c):
 
 
 def library_formulas(path):
-    """Formulas of the products of a compiled "thermo.lib": name -> {symbol: count}."""
+    """Formulas of the entries of a compiled "thermo.lib" (products, then reactants):
+    name -> {symbol: count}."""
     data = open(path, "rb").read()
     at = 0
 
@@ -113,10 +114,12 @@ def library_formulas(path):
         return body
 
     head = record()
-    g, p, _ = struct.unpack_from("<3i", head, 32)
+    g, p, n = struct.unpack_from("<3i", head, 32)
     out = {}
-    for _ in range(p):
+    for i in range(1, n + 1):
         body = record()
+        if i > p and struct.unpack_from("<i", body, 15)[0] > 0:
+            record()  # the coefficient record of a reactant with ranges
         name = body[:15].decode("latin-1").rstrip()
         formula = {}
         for k in range(5):
@@ -124,7 +127,7 @@ def library_formulas(path):
             (count,) = struct.unpack_from("<d", body, 27 + 10 * k)
             if sym and count != 0.0:
                 formula[sym] = formula.get(sym, 0.0) + count
-        out[name] = formula
+        out.setdefault(name, formula)  # the first entry of a name is the one a lookup finds
     return out
 
 
@@ -179,7 +182,7 @@ class Worker:
         if ok:
             result["engine"] = self.engine_point()
         try:
-            result["cantera"] = self.reference(kind)
+            result["cantera"] = self.reference(kind, c)
         except Exception as e:  # Cantera does not solve every state
             result["cantera_error"] = f"{type(e).__name__}: {e}"[:200]
         return result
@@ -193,9 +196,11 @@ class Worker:
         return dict(t=float(v.prtout.ttt[0]), h=float(v.prtout.hsum[0]), s=float(v.prtout.ssum[0]),
                     wm=float(v.prtout.wm[0]), x={n: float(e) / total for n, e in zip(names, en)})
 
-    def reference(self, kind):
+    def reference(self, kind, c):
         """Cantera on the species the engine selected for this case, at the assigned state
-        the engine was given, in the engine's mass basis."""
+        the engine was given, in the engine's mass basis. The element totals come from the
+        reactants' own formulas: an equilibrium that changed its components leaves
+        inpt.b0p (like miscr.a) in another basis."""
         import cantera as ct
         import cantera_reference as cr
 
@@ -211,7 +216,15 @@ class Worker:
             for i, e in enumerate(elements):
                 v.miscr.a[i, j - 1] = formula.get(e.upper(), 0.0)
         oxf = float(v.inpt.oxf[0])
-        b0 = [(oxf * float(v.inpt.b0p[i, 0]) + float(v.inpt.b0p[i, 1])) / (1.0 + oxf) for i in range(nlm)]
+        weight = {e.upper(): float(v.miscr.atwt[i]) for i, e in enumerate(elements)}
+
+        def per_kg(name):  # kg-atoms of each element per kg of the reactant
+            formula = self.formulas[name]
+            m = sum(n * weight.get(e.upper(), 0.0) for e, n in formula.items())
+            return [formula.get(e.upper(), 0.0) / m for e in elements]
+
+        ox, fu = per_kg(c["oxid"]), per_kg(c["fuel"])
+        b0 = [(oxf * o + f) / (1.0 + oxf) for o, f in zip(ox, fu)]
         mass = sum(b * ct.Element(cr._cantera_element(e)).weight for b, e in zip(b0, elements))
         ref = cr.Reference([b / mass for b in b0])
         mr = v.miscr
