@@ -7,9 +7,10 @@
 
 #include "equilibrium/cphs.h"
 #include "equilibrium/iteration_state.h"
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
+#include "state/workspace.h"
 
 namespace vorel::equilibrium {
 
@@ -44,7 +45,7 @@ int entry_reaching_t(int jc, int scan, int& last) {
     last = kc;
     if (miscr.tt <= therm.temp(2, kc)) return kc;
     const int next = kc + 1;
-    if (next > indx.nc || next > max_condensed || indx.ifz(next) <= indx.ifz(kc)) return 0;
+    if (next > indx.nc || next > max_condensed_entries || indx.ifz(next) <= indx.ifz(kc)) return 0;
     kc = next;
   }
   return 0;
@@ -68,8 +69,8 @@ bool room_for_one_more(int j) {
            {cdata.prod(j).trimmed(), max_in_solution});
     return false;
   }
-  if (indx.nlm + indx.npr + 1 + 2 > max_order) {
-    report("(/' CANNOT ADD ',A,': MORE THAN',I3,' EQUATIONS (EQLBRM)')", {cdata.prod(j).trimmed(), max_order});
+  if (indx.nlm + indx.npr + 1 + 2 > max_equations) {
+    report("(/' CANNOT ADD ',A,': MORE THAN',I3,' EQUATIONS (EQLBRM)')", {cdata.prod(j).trimmed(), max_equations});
     return false;
   }
   return true;

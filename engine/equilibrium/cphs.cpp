@@ -4,15 +4,12 @@
 #include "equilibrium/cphs.h"
 
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
 namespace {
 
-constexpr int max_gases = 500;      // therm.coef
-constexpr int max_condensed = 300;  // therm.cft
-constexpr int max_species = 600;    // therm.cp, h0, s
-constexpr int max_in_solution = 45; // indx.jcond
 
 // Fixed ratios of the enthalpy and entropy factors.
 constexpr double half = 0.5;
@@ -20,11 +17,9 @@ constexpr double two_thirds = 0.6666666666666667;
 constexpr double three_quarters = 0.75;
 constexpr double four_fifths = 0.8;
 
-// Factor i multiplies coefficient i: Cp, H and S factors of the last cphs.
-double cx[8];
-double hcx[8];
-double scx[8];
-double tx;  // 1/T of the last cphs
+// Factor i multiplies coefficient i: the Cp, H and S factors of the last cphs, kept in
+// the workspace for allcon.
+SpeciesFactors& factors = workspace.factors;
 
 // H/RT and S/R of a set of coefficients a(1..9): nested over 7..4, then 1..3 added.
 template <class Coef>
@@ -32,14 +27,14 @@ void enthalpy_entropy(const Coef& a, double& h, double& s) {
   h = 0.0;
   s = 0.0;
   for (int i = 7; i >= 4; --i) {
-    h = (a(i) + h) * hcx[i];
-    s = (a(i) + s) * scx[i];
+    h = (a(i) + h) * factors.h[i];
+    s = (a(i) + s) * factors.s[i];
   }
   for (int i = 1; i <= 3; ++i) {
-    h = h + a(i) * hcx[i];
-    s = s + a(i) * scx[i];
+    h = h + a(i) * factors.h[i];
+    s = s + a(i) * factors.s[i];
   }
-  h = h + tx * a(8);
+  h = h + factors.inverse_t * a(8);
   s = s + a(9);
 }
 
@@ -48,11 +43,10 @@ template <class Coef>
 double heat_capacity(const Coef& a, double t) {
   double cp = 0.0;
   for (int i = 7; i >= 4; --i) cp = (a(i) + cp) * t;
-  for (int i = 1; i <= 3; ++i) cp = cp + a(i) * cx[i];
+  for (int i = 1; i <= 3; ++i) cp = cp + a(i) * factors.cp[i];
   return cp;
 }
 
-int clamped(int n, int hi) { return n < 0 ? 0 : (n > hi ? hi : n); }
 
 // Condensed entry jj (species ng + jj) from its one coefficient set.
 void condensed(int jj, int j, double t) {
@@ -69,25 +63,25 @@ void cphs() {
   if (t > therm.tg(2)) k = 2;
   if (t > therm.tg(3)) k = 3;
 
-  tx = 1.0 / t;
-  cx[1] = tx * tx;
-  cx[2] = tx;
-  cx[3] = 1.0;
-  for (int i = 4; i <= 7; ++i) cx[i] = t;
-  hcx[1] = -cx[1];
-  hcx[2] = miscr.tln * tx;
-  hcx[3] = 1.0;
-  hcx[4] = half * t;
-  hcx[5] = two_thirds * t;
-  hcx[6] = three_quarters * t;
-  hcx[7] = four_fifths * t;
-  scx[1] = -half * cx[1];
-  scx[2] = -tx;
-  scx[3] = miscr.tln;
-  scx[4] = t;
-  scx[5] = half * t;
-  scx[6] = two_thirds * t;
-  scx[7] = three_quarters * t;
+  factors.inverse_t = 1.0 / t;
+  factors.cp[1] = factors.inverse_t * factors.inverse_t;
+  factors.cp[2] = factors.inverse_t;
+  factors.cp[3] = 1.0;
+  for (int i = 4; i <= 7; ++i) factors.cp[i] = t;
+  factors.h[1] = -factors.cp[1];
+  factors.h[2] = miscr.tln * factors.inverse_t;
+  factors.h[3] = 1.0;
+  factors.h[4] = half * t;
+  factors.h[5] = two_thirds * t;
+  factors.h[6] = three_quarters * t;
+  factors.h[7] = four_fifths * t;
+  factors.s[1] = -half * factors.cp[1];
+  factors.s[2] = -factors.inverse_t;
+  factors.s[3] = miscr.tln;
+  factors.s[4] = t;
+  factors.s[5] = half * t;
+  factors.s[6] = two_thirds * t;
+  factors.s[7] = three_quarters * t;
 
   const int ng = clamped(indx.ng, max_gases);
   // While a point of assigned T and P iterates, the gases' Cp is not needed.
@@ -104,14 +98,14 @@ void cphs() {
   for (int ij = 1; ij <= npr; ++ij) {
     const int j = indx.jcond(ij);
     const int jj = j - indx.ng;
-    if (jj < 1 || jj > max_condensed || j > max_species) continue;
+    if (jj < 1 || jj > max_condensed_entries || j > max_species) continue;
     condensed(jj, j, t);
   }
 }
 
 void allcon() {
   const double t = miscr.tt;
-  const int nc = clamped(indx.nc, max_condensed);
+  const int nc = clamped(indx.nc, max_condensed_entries);
   for (int jj = 1; jj <= nc; ++jj) {
     const int j = indx.ng + jj;
     if (j < 1 || j > max_species) continue;

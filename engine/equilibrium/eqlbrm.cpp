@@ -14,15 +14,15 @@
 #include "equilibrium/gauss.h"
 #include "equilibrium/iteration_state.h"
 #include "equilibrium/matrix.h"
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
 namespace equilibrium {
 
-IterationState st;
 
 namespace {
 
@@ -42,11 +42,11 @@ bool in_range(int v, int lo, int hi) { return v >= lo && v <= hi; }
 const char* state_misfit() {
   if (!in_range(indx.npt, 1, max_points)) return "POINT NUMBER OUTSIDE 1 TO 8";
   if (!in_range(indx.nlm, 1, max_elements)) return "ELEMENT COUNT OUTSIDE 1 TO 20";
-  if (!in_range(indx.ng, 0, max_gases) || !in_range(indx.nc, 0, max_condensed - 1) ||
+  if (!in_range(indx.ng, 0, max_gases) || !in_range(indx.nc, 0, max_condensed_entries - 1) ||
       indx.ngc != indx.ng + indx.nc || !in_range(indx.nspx, indx.ngc, max_species))
     return "SPECIES COUNTS INCONSISTENT";
   if (!in_range(indx.npr, 0, max_in_solution)) return "MORE THAN 45 CONDENSED SPECIES";
-  if (indx.nlm + indx.npr + 2 > max_order) return "MORE THAN 50 EQUATIONS";
+  if (indx.nlm + indx.npr + 2 > max_equations) return "MORE THAN 50 EQUATIONS";
   for (int i = 1; i <= indx.npr; ++i)
     if (!in_range(indx.jcond(i), indx.ng + 1, indx.ngc)) return "CONDENSED LIST INCONSISTENT";
   return nullptr;

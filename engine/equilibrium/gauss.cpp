@@ -12,7 +12,6 @@ namespace vorel {
 
 namespace {
 
-constexpr int max_order = 50;  // miscr.g is 50 x 51
 
 // Ratio of row k's largest remaining entry (right-hand side included) to its candidate
 // pivot in column i; pivot_limit when the candidate is zero or too small to be usable.
@@ -33,12 +32,12 @@ double row_ratio(int k, int i, int n) {
 void gauss() {
   const int n = misci.imat;
   // No system can be held outside 1..50 equations: report it as singular at once.
-  if (n < 1 || n > max_order) {
+  if (n < 1 || n > max_equations) {
     misci.msing = 1;
     return;
   }
 
-  double ratio[max_order + 1];
+  double ratio[max_equations + 1];
   for (int i = 1; i <= n - 1; ++i) {
     for (int k = i; k <= n; ++k) ratio[k] = row_ratio(k, i, n);
 

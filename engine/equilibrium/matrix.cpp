@@ -11,16 +11,11 @@ namespace vorel {
 
 namespace {
 
-constexpr int max_order = 50;     // rows of miscr.g
-constexpr int max_elements = 20;  // miscr.a, miscr.b0
-constexpr int max_in_solution = 45;
-constexpr int max_species = 600;
-constexpr int max_points = 8;
 
 // A system larger than miscr.g (or counts outside their members) cannot be built.
 bool fits(int m, int p, int q2) {
   if (m < 0 || m > max_elements || p < 0 || p > max_in_solution) return false;
-  if (q2 > max_order) return false;
+  if (q2 > max_equations) return false;
   if (indx.ng < 0 || indx.ng > max_species) return false;
   if (indx.npt < 1 || indx.npt > max_points) return false;
   for (int i = 1; i <= p; ++i)

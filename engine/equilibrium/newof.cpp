@@ -5,23 +5,20 @@
 
 #include <cmath>
 
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
 namespace {
 
-constexpr int max_elements = 20;
 constexpr double not_assigned = 1e30;  // an enthalpy at or above it was not given
 
-// Kept between calls: the enthalpy assigned to the case, captured at its first call, and
-// the extreme element amounts of the last call.
-double case_hsub0 = 0.0;
-double smallest = 0.0;
-double largest = 0.0;
+// Kept between calls, in the workspace: the enthalpy assigned to the case, captured at
+// its first call, and the extreme element amounts of the last call.
+MixtureValues& kept = workspace.mixture;
 
-int clamped(int n, int hi) { return n < 0 ? 0 : (n > hi ? hi : n); }
 
 void mixture_table(int nlm) {
   report("(/,23X,'EFFECTIVE FUEL',5X,'EFFECTIVE OXIDANT',8X, 'MIXTURE')");
@@ -33,7 +30,7 @@ void mixture_table(int nlm) {
   report("(/' KG-FORM.WT./KG',13X,'bi(2)',15X,'bi(1)',15X,'b0i')");
   for (int i = 1; i <= nlm; ++i) {
     const int j = trnp.jcm(i);
-    const std::string_view name = (j >= 0 && j <= 600) ? cdata.prod(j).view() : std::string_view();
+    const std::string_view name = (j >= 0 && j <= max_species) ? cdata.prod(j).view() : std::string_view();
     report("(1X,A16,3E20.8)", {name, inpt.b0p(i, 2), inpt.b0p(i, 1), miscr.b0(i)});
   }
 }
@@ -59,16 +56,16 @@ void newof() {
     const double b = std::fabs(miscr.b0(i));
     if (b == 0.0) continue;
     if (first) {
-      smallest = b;
-      largest = b;
+      kept.smallest = b;
+      kept.largest = b;
       first = false;
-    } else if (b < smallest) {
-      smallest = b;
-    } else if (b > largest) {
-      largest = b;
+    } else if (b < kept.smallest) {
+      kept.smallest = b;
+    } else if (b > kept.largest) {
+      kept.largest = b;
     }
   }
-  inpt.bcheck = largest * 1e-6;
+  inpt.bcheck = kept.largest * 1e-6;
 
   if (inpt.am(1) == 0.0)
     inpt.wmix = inpt.am(2);
@@ -81,14 +78,14 @@ void newof() {
 
   // An assigned enthalpy holds for every ratio of the case; one from the reactants
   // follows the ratio.
-  if (miscr.size_bn == 0.0) case_hsub0 = miscr.hsub0;
-  if (case_hsub0 >= not_assigned)
+  if (miscr.size_bn == 0.0) kept.case_hsub0 = miscr.hsub0;
+  if (kept.case_hsub0 >= not_assigned)
     miscr.hsub0 = (r * inpt.hpp(1) + inpt.hpp(2)) / t;
   else
-    miscr.hsub0 = case_hsub0;
+    miscr.hsub0 = kept.case_hsub0;
 
   // An element present in a very small relative amount keeps more trace species.
-  const double q = smallest / largest;
+  const double q = kept.smallest / kept.largest;
   if (q < 1e-5)
     miscr.size_bn = std::log(1000.0 / q);
   else

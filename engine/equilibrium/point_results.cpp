@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "equilibrium/iteration_state.h"
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
+#include "state/workspace.h"
 
 namespace vorel::equilibrium {
 

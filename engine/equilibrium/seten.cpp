@@ -6,24 +6,21 @@
 #include <cmath>
 
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
 namespace {
 
-constexpr int max_species = 600;
-constexpr int max_points = 8;
-constexpr int max_condensed_in_solution = 45;
 
 // The reference beside comp.sln, comp.ensave and comp.enlsav: the active element count
 // and the temperature of the saved point.
-Int lsave_reference = 0;
-Real t_reference = 0.0;
+EstimateReference& reference = workspace.estimate;
 
 bool is_point(int k) { return k >= 1 && k <= max_points; }
 
 void add_to_condensed_list(int j) {
-  if (indx.npr >= max_condensed_in_solution) return;
+  if (indx.npr >= max_in_solution) return;
   indx.npr += 1;
   indx.jcond(indx.npr) = j;
 }
@@ -34,8 +31,8 @@ void copy_point(int from, int npt, int ngc) {
 
 void save_reference(int m, int npt, int ng, int ngp1, int ngc) {
   misci.isv = m;
-  lsave_reference = misci.lsave;
-  t_reference = prtout.ttt(m);
+  reference.lsave = misci.lsave;
+  reference.t = prtout.ttt(m);
   comp.ensave = comp.enn;
   comp.enlsav = comp.ennl;
   for (int j = 1; j <= ng; ++j) comp.sln(j) = comp.enln(j);
@@ -53,8 +50,8 @@ void save_reference(int m, int npt, int ng, int ngp1, int ngc) {
       comp.en(j, npt) = 0.0;
       misci.jsol = 0;
       misci.jliq = 0;
-      t_reference -= 5.0;
-      miscr.tt = t_reference;
+      reference.t -= 5.0;
+      miscr.tt = reference.t;
       comp.sln(j) = 0.0;
     }
     if (comp.en(j, npt) > 0.0) add_to_condensed_list(j);
@@ -66,7 +63,7 @@ void restore_reference(int npt, int ng, int ngp1, int ngc) {
   misci.jliq = 0;
   comp.enn = comp.ensave;
   comp.ennl = comp.enlsav;
-  misci.lsave = lsave_reference;
+  misci.lsave = reference.lsave;
   indx.npr = 0;
   for (int j = ngp1; j <= ngc; ++j) {
     comp.en(j, npt) = comp.sln(j);
@@ -79,20 +76,19 @@ void restore_reference(int npt, int ng, int ngp1, int ngc) {
     comp.en(j, npt) = 0.0;
     if (comp.sln(j) != 0.0 && comp.sln(j) - comp.enlsav + 18.5 > 0.0) comp.en(j, npt) = std::exp(comp.sln(j));
   }
-  if (!miscl.tp) miscr.tt = t_reference;
+  if (!miscl.tp) miscr.tt = reference.t;
   comp.sumn = comp.ensave;
 }
 
-int within(int n, int lo, int hi) { return n < lo ? lo : (n > hi ? hi : n); }
 
 }  // namespace
 
 void seten() {
   const int npt = indx.npt;
   if (!is_point(npt)) return;
-  const int ngc = within(indx.ngc, 0, max_species);
-  const int ng = within(indx.ng, 0, ngc);
-  const int ngp1 = within(indx.ngp1, 1, max_species + 1);
+  const int ngc = clamped(indx.ngc, 0, max_species);
+  const int ng = clamped(indx.ng, 0, ngc);
+  const int ngp1 = clamped(indx.ngp1, 1, max_species + 1);
 
   if (misci.isv > 0) {
     if (is_point(misci.isv)) copy_point(misci.isv, npt, ngc);

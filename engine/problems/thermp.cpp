@@ -7,18 +7,16 @@
 #include "equilibrium/eqlbrm.h"
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
+#include "io/report_sink.h"
 #include "report/out.h"
-#include "run/files.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
 namespace {
 
-constexpr int max_points = 8;
-constexpr int max_plot_rows = 500;
 
-int within(int n, int hi) { return n < 0 ? 0 : (n > hi ? hi : n); }
 
 void write_column() {
   if (miscl.hp) {
@@ -45,9 +43,9 @@ void write_column() {
 
 void thermp() {
   miscl.eql = 1;
-  const int nof = within(indx.nof, 52);
-  const int np = within(indx.np, 26);
-  const int nt = within(indx.nt, 51);
+  const int nof = clamped(indx.nof, max_ratios);
+  const int np = clamped(indx.np, max_pressures);
+  const int nt = clamped(indx.nt, max_temperatures);
 
   for (int iof = 1; iof <= nof; ++iof) {
     miscr.oxfl = inpt.oxf(iof);

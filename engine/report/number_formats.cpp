@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "io/report_sink.h"
 #include "report/working_values.h"
-#include "run/files.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
@@ -26,8 +27,8 @@ Array<Text<4>, 8> short_form = [] {
 }();
 
 // Mantissa and exponent of each point's entry.
-Array<Real, 13> mantissa;
-Array<Int, 13> exponent;
+Array<Real, short_form_values>& mantissa = workspace.formats.mantissa;
+Array<Int, short_form_values>& exponent = workspace.formats.exponent;
 
 }  // namespace
 

@@ -2,10 +2,11 @@
 // the mixture ratios. Keeps the percent fuel and phi for the property rows.
 #include <cmath>
 
+#include "io/report_sink.h"
 #include "report/out.h"
 #include "report/working_values.h"
-#include "run/files.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
@@ -22,7 +23,7 @@ void out1() {
     else
       report("(42X,'(SEE NOTE)      CAL/MOL       K  ')");
   }
-  const int nreac = reactn.nreac < 0 ? 0 : (reactn.nreac > 24 ? 24 : reactn.nreac);
+  const int nreac = clamped(reactn.nreac, max_reactants);
   for (int n = 1; n <= nreac; ++n)
     report("(1X,A8,4X,A15,11X,F12.7,F14.3,F11.3)", {cdata.fox(n).view(), cdata.rname(n).view(), reactn.pecwt(n),
                                                     reactn.enth(n) * miscr.r, reactn.rtemp(n)});

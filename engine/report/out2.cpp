@@ -3,12 +3,13 @@
 #include <cmath>
 #include <string_view>
 
+#include "io/report_sink.h"
 #include "report/number_formats.h"
 #include "report/out.h"
 #include "report/rows.h"
 #include "report/working_values.h"
-#include "run/files.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
@@ -73,7 +74,7 @@ void varying_row(std::string_view label, const Real* decimals_from, Int m, int n
 
 void out2() {
   report_values.column = PlotColumns{};
-  const int nplt = indx.nplt < 0 ? 0 : (indx.nplt > 20 ? 20 : indx.nplt);
+  const int nplt = clamped(indx.nplt, max_plot_variables);
   for (int k = 1; k <= nplt; ++k)
     if (Int* column = plot_column_of(cdata.pltvar(k).view())) *column = k;
 
@@ -94,7 +95,7 @@ void out2() {
   const bool si = miscl.siunit != 0;
   const Real r = miscr.r;
 
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = prtout.ppp(i) * (si ? 1.0 : 0.9869232667160128);
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = prtout.ppp(i) * (si ? 1.0 : atm_per_bar);
   varying_row(si ? "P, BAR" : "P, ATM", prtout.ppp.data(), c.p, npt);
 
   for (int i = 1; i <= npt; ++i) miscr.x(i) = prtout.ttt(i);

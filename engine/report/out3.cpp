@@ -3,11 +3,12 @@
 // closing notes of the case.
 #include <vector>
 
+#include "io/report_sink.h"
 #include "report/number_formats.h"
 #include "report/out.h"
 #include "report/working_values.h"
-#include "run/files.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
@@ -19,7 +20,7 @@ Int plot_column_of_product(int j) {
   Text<16> starred;
   starred(1) = '*';
   for (int c = 1; c <= 15; ++c) starred(c + 1) = cdata.prod(j)(c);
-  const int nplt = indx.nplt < 0 ? 0 : (indx.nplt > 20 ? 20 : indx.nplt);
+  const int nplt = clamped(indx.nplt, max_plot_variables);
   for (int k = 1; k <= nplt; ++k)
     if (cdata.pltvar(k) == cdata.prod(j) || cdata.pltvar(k) == starred) return k;
   return 0;
@@ -30,7 +31,7 @@ void composition_table(int npt) {
   report("(/1X,A4,' FRACTIONS'/)", {miscl.massf ? "MASS" : "MOLE"});
   report_values.omitted = 0;
 
-  const int ngc = indx.ngc < 0 ? 0 : (indx.ngc > 600 ? 600 : indx.ngc);
+  const int ngc = clamped(indx.ngc, max_species);
   for (int j = 1; j <= ngc; ++j) {
     const Int m = plot_column_of_product(j);
     const bool condensed = j > indx.ng;
@@ -63,7 +64,7 @@ void composition_table(int npt) {
       // A phase listed as below trace whose partner now prints the shared row.
       if (report_values.omitted > 0 && cdata.omit(report_values.omitted) == cdata.prod(j))
         report_values.omitted -= 1;
-    } else if (!same_as_previous && report_values.omitted < 600) {
+    } else if (!same_as_previous && report_values.omitted < max_species) {
       report_values.omitted += 1;
       cdata.omit(report_values.omitted) = cdata.prod(j);
     }
@@ -86,7 +87,7 @@ void out3() {
     report("(/'    PRODUCTS WHICH WERE CONSIDERED BUT WHOSE ',A4,' FRACTIONS')", {kind});
     report("('    WERE LESS THAN',1PE13.6,' FOR ALL ASSIGNED CONDITIONS'/)", {report_values.trace_limit});
     std::vector<io::Item> names;
-    const int omitted = report_values.omitted < 0 ? 0 : (report_values.omitted > 600 ? 600 : report_values.omitted);
+    const int omitted = clamped(report_values.omitted, max_species);
     for (int n = 1; n <= omitted; ++n) names.emplace_back(cdata.omit(n).view());
     if (!names.empty()) report("(5(1X,A15))", names);
   }

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "io/report_sink.h"
 #include "report/working_values.h"
-#include "run/files.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
@@ -21,7 +22,7 @@ void same_decimals(int d) {
 void write_row(std::string_view label, const Real* x) {
   if (!reporting()) return;
   std::string layout;
-  for (int i = 1; i <= 30; ++i) layout += cdata.fmt(i).view();
+  for (int i = 1; i <= row_format_pieces; ++i) layout += cdata.fmt(i).view();
   Text<15> name;
   name = label;
   std::vector<io::Item> items;

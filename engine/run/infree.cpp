@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
@@ -179,7 +180,7 @@ bool next_line(Text<line_length>& line) {
     return true;
   }
   kio_comm.nline += 1;
-  if (kio_comm.nline > kio_comm.nlinesset || kio_comm.nline > 50) return false;
+  if (kio_comm.nline > kio_comm.nlinesset || kio_comm.nline > max_input_lines) return false;
   line = kio_inp.inplines(kio_comm.nline);
   return true;
 }

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "run/infree.h"
 #include "species/react.h"
 #include "species/utherm.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 #include "transport/utran.h"
 
 namespace vorel {
@@ -18,7 +19,6 @@ namespace vorel {
 namespace {
 
 constexpr double not_assigned = 1e30;
-constexpr int value_capacity = 600;  // values of one label
 
 // What the reader keeps between the datasets of one case.
 struct CaseReading {
@@ -32,18 +32,8 @@ struct CaseReading {
   bool plot_open = false;
 };
 
-// The current dataset as infree returned it.
-struct Dataset {
-  DatasetTexts cin;
-  DatasetKinds lcin;
-  DatasetValues dpin;
-  Int ncin = 0;
-
-  bool is_label(int k) const { return k >= 2 && k <= ncin && lcin(k) < 0; }
-  bool is_number(int k) const { return k >= 2 && k <= ncin && lcin(k) > 0; }
-  bool number_of(int k, int label) const { return k >= 2 && k <= ncin && lcin(k) == label; }
-  std::string_view text(int k) const { return cin(k).view(); }
-};
+// The current dataset as infree returned it (kept in the workspace: 600 entries).
+using Dataset = KeywordDataset;
 
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
@@ -56,9 +46,9 @@ void fatal_dataset_error() { report("(/' FATAL ERROR IN DATASET (INPUT)')"); }
 
 // Temperature conversions named by the letters of a label, applied in this order.
 double kelvin(double t, std::string_view label) {
-  if (contains(label, "r")) t = t / 1.8;
-  if (contains(label, "c")) t = t + 273.15;
-  if (contains(label, "f")) t = (t - 32.0) / 1.8 + 273.15;
+  if (contains(label, "r")) t = t / rankine_per_kelvin;
+  if (contains(label, "c")) t = t + celsius_zero;
+  if (contains(label, "f")) t = (t - fahrenheit_zero_offset) / rankine_per_kelvin + celsius_zero;
   return t;
 }
 
@@ -81,11 +71,11 @@ void read_output_options(const Dataset& d, CaseReading& c) {
       while (d.number_of(i + 1, label)) {
         ++i;
         double k = std::trunc(d.dpin(i));
-        if (k >= 1.0 && k <= 8.0) miscl.debug(static_cast<int>(k)) = 1;
+        if (k >= 1.0 && k <= max_points) miscl.debug(static_cast<int>(k)) = 1;
       }
     } else if (starts(lab, "si")) {
       miscl.siunit = 1;
-    } else if (c.plot_open && indx.nplt < 20) {
+    } else if (c.plot_open && indx.nplt < max_plot_variables) {
       indx.nplt += 1;
       cdata.pltvar(indx.nplt) = lab;
     } else if (starts(lab, "pl")) {
@@ -97,7 +87,7 @@ void read_output_options(const Dataset& d, CaseReading& c) {
 }
 
 void start_reactant(const Dataset& d, int i) {
-  int n = reactn.nreac + 1 < 24 ? reactn.nreac + 1 : 24;
+  int n = reactn.nreac + 1 < max_reactants ? reactn.nreac + 1 : max_reactants;
   reactn.nreac = n;
   cdata.fox(n) = d.text(i).substr(0, 8);
   if (d.is_label(i + 1)) cdata.rname(n) = d.text(i + 1);
@@ -116,7 +106,7 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
   c.reactants_given = true;
   reactn.nreac = 0;
   miscl.moles = 0;
-  for (int n = 1; n <= 24; ++n) reactn.pecwt(n) = -1.0;
+  for (int n = 1; n <= max_reactants; ++n) reactn.pecwt(n) = -1.0;
 
   int i = 2;
   while (i <= d.ncin) {
@@ -171,7 +161,7 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
       cdata.energy(n) = lab;
       if (number_next) {
         double h = value * 1000.0 / miscr.rr;
-        if (contains(lab, "c")) h *= 4.184;
+        if (contains(lab, "c")) h *= joule_per_calorie;
         if (contains(lab, "k")) h *= 1000.0;
         reactn.enth(n) = h;
       }
@@ -181,7 +171,7 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
       i += number_next ? 2 : 1;
     } else if (length <= 2 && first >= 'A' && first <= 'Z') {
       int k = indx.nfla(n) + 1;
-      if (k > 12) {
+      if (k > max_formula_pairs) {
         caseok = 0;
         report("(/' MORE THAN 12 ELEMENTS IN THE FORMULA OF REACTANT',I3,' (INPUT)')", {n});
         i += 2;
@@ -203,10 +193,10 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
 void reset_problem(CaseReading& c) {
   cdata.case_bn.blank();
   inpt.p(1) = 1.0;
-  for (int k = 2; k <= 26; ++k) inpt.p(k) = 0.0;
-  for (int k = 1; k <= 26; ++k) inpt.v(k) = 0.0;
-  for (int k = 1; k <= 51; ++k) inpt.t(k) = 0.0;
-  miscr.r = miscr.rr / 4184.0;
+  for (int k = 2; k <= max_pressures; ++k) inpt.p(k) = 0.0;
+  for (int k = 1; k <= max_pressures; ++k) inpt.v(k) = 0.0;
+  for (int k = 1; k <= max_temperatures; ++k) inpt.t(k) = 0.0;
+  miscr.r = miscr.rr / (joule_per_calorie * 1000.0);
   misci.lsave = 0;
   c.hr = c.ur = not_assigned;
   miscl.tp = miscl.hp = miscl.sp = miscl.shock = miscl.detn = miscl.vol = miscl.ions = miscl.eql = 0;
@@ -218,10 +208,10 @@ void reset_problem(CaseReading& c) {
   rockt.ma = 0.0;
   rockt.nfz = 1;
   rockt.nsub = rockt.nsup = rockt.npp = 0;
-  for (int k = 1; k <= 16; ++k) rockt.pcp(k) = 0.0;
-  for (int k = 1; k <= 8; ++k) rockt.subar(k) = 0.0;
-  for (int k = 1; k <= 8; ++k) rockt.supar(k) = 0.0;
-  for (int k = 1; k <= 8; ++k) shocks.u1(k) = shocks.mach1(k) = 0.0;
+  for (int k = 1; k <= max_pressure_ratios; ++k) rockt.pcp(k) = 0.0;
+  for (int k = 1; k <= cleared_subsonic_ratios; ++k) rockt.subar(k) = 0.0;
+  for (int k = 1; k <= max_supersonic_ratios; ++k) rockt.supar(k) = 0.0;
+  for (int k = 1; k <= max_shock_points; ++k) shocks.u1(k) = shocks.mach1(k) = 0.0;
   shocks.gamma1 = 0.0;
   shocks.shkdbg = shocks.incdeq = shocks.incdfz = shocks.refleq = shocks.reflfz = 0;
   c.phi = c.rratio = c.incd = c.refl = false;
@@ -307,32 +297,32 @@ void problem_values(std::string_view lab, int length, const Dataset& d, int firs
   } else if (starts(lab, "trac")) {
     miscr.trace = v[0];
   } else if (starts(lab, "t")) {
-    indx.nt = within_limit(m, 51, "t");
+    indx.nt = within_limit(m, max_temperatures, "t");
     for (int k = 1; k <= indx.nt; ++k) {
       inpt.t(k) = v[k - 1];
       if (length > 1) inpt.t(k) = kelvin(inpt.t(k), lab);
     }
   } else if (either("pc", "pi") && lab.substr(2).find('p') != std::string_view::npos && !contains(lab, "psi")) {
-    rockt.npp = within_limit(m, 16, "pcp");
+    rockt.npp = within_limit(m, max_pressure_ratios, "pcp");
     for (int k = 1; k <= rockt.npp; ++k) rockt.pcp(k) = v[k - 1];
   } else if (starts(lab, "p") && !starts(lab, "phi")) {
-    indx.np = within_limit(m, 26, "p");
+    indx.np = within_limit(m, max_pressures, "p");
     for (int k = 1; k <= indx.np; ++k) {
       double p = v[k - 1];
       if (contains(lab, "psi")) {
-        p = p / 14.696006 * 1.01325;
+        p = p / psia_per_atm * bar_per_atm;
       } else if (contains(lab, "mmh")) {
-        p = p / 760.0 * 1.01325;
+        p = p / mmhg_per_atm * bar_per_atm;
       } else if (contains(lab, "atm")) {
-        p = p * 1.01325;
+        p = p * bar_per_atm;
       }
       inpt.p(k) = p;
     }
   } else if (starts(lab, "rho")) {
-    indx.np = within_limit(m, 26, "rho");
+    indx.np = within_limit(m, max_pressures, "rho");
     for (int k = 1; k <= indx.np; ++k) inpt.v(k) = x / v[k - 1];
   } else if (starts(lab, "v")) {
-    indx.np = within_limit(m, 26, "v");
+    indx.np = within_limit(m, max_pressures, "v");
     for (int k = 1; k <= indx.np; ++k) inpt.v(k) = v[k - 1] * x;
   } else if (either("nfz", "nfr")) {
     rockt.froz = 1;
@@ -344,16 +334,16 @@ void problem_values(std::string_view lab, int length, const Dataset& d, int firs
   } else if (either("h/r", "hr")) {
     c.hr = v[0];
   } else if (starts(lab, "u1")) {
-    shocks.nsk = within_limit(m, 8, "u1");
+    shocks.nsk = within_limit(m, max_shock_points, "u1");
     for (int k = 1; k <= shocks.nsk; ++k) shocks.u1(k) = v[k - 1];
   } else if (starts(lab, "mach")) {
-    shocks.nsk = within_limit(m, 8, "mach1");
+    shocks.nsk = within_limit(m, max_shock_points, "mach1");
     for (int k = 1; k <= shocks.nsk; ++k) shocks.mach1(k) = v[k - 1];
   } else if (starts(lab, "sub")) {
-    rockt.nsub = within_limit(m, 13, "subar");
+    rockt.nsub = within_limit(m, max_subsonic_ratios, "subar");
     for (int k = 1; k <= rockt.nsub; ++k) rockt.subar(k) = v[k - 1];
   } else if (starts(lab, "sup")) {
-    rockt.nsup = within_limit(m, 8, "supar");
+    rockt.nsup = within_limit(m, max_supersonic_ratios, "supar");
     for (int k = 1; k <= rockt.nsup; ++k) rockt.supar(k) = v[k - 1];
   } else if (starts(lab, "ac")) {
     rockt.acat = v[0];
@@ -363,7 +353,7 @@ void problem_values(std::string_view lab, int length, const Dataset& d, int firs
     cdata.case_bn = d.text(first_number);
   } else if (indx.nof == 0 && (starts(lab, "phi") || starts(lab, "o/f") || starts(lab, "f/a") || starts(lab, "%f") ||
                                starts(lab, "r"))) {
-    indx.nof = within_limit(m, 52, "o/f");
+    indx.nof = within_limit(m, max_ratios, "o/f");
     for (int k = 1; k <= indx.nof; ++k) {
       double r = v[k - 1];
       if (starts(lab, "f/a") && r > 0.0) r = 1.0 / r;
@@ -380,7 +370,7 @@ void problem_values(std::string_view lab, int length, const Dataset& d, int firs
 // Labels with numbers: each label with every number that follows it.
 void problem_lists(Dataset& d, CaseReading& c) {
   std::vector<double> values;
-  values.reserve(value_capacity);
+  values.reserve(dataset_capacity);
   int pos = 2;
   while (pos < d.ncin) {
     while (pos <= d.ncin && d.lcin(pos) == 0) ++pos;
@@ -397,7 +387,7 @@ void problem_lists(Dataset& d, CaseReading& c) {
       if (d.lcin(j) < 0 || (d.lcin(j) > 0 && d.lcin(j) != label)) break;
       if (d.lcin(j) == label) {
         if (values.empty()) first_number = j;
-        if (static_cast<int>(values.size()) < value_capacity) values.push_back(d.dpin(j));
+        if (static_cast<int>(values.size()) < dataset_capacity) values.push_back(d.dpin(j));
         d.lcin(j) = 0;
       }
     }
@@ -428,10 +418,10 @@ void echo_options(const CaseReading& c) {
           L(miscl.sp && miscl.vol), L(miscl.detn), L(miscl.shock), L(c.refl), L(c.incd), L(rockt.rkt),
           L(rockt.froz), L(miscl.eql), L(miscl.ions), L(miscl.siunit), L(rockt.debugf), L(shocks.shkdbg),
           L(miscl.detdbg), L(miscl.trnspt)});
-  int nt = indx.nt < 51 ? indx.nt : 51;
+  int nt = indx.nt < max_temperatures ? indx.nt : max_temperatures;
   if (inpt.t(1) > 0.0) report("(/' T,K =',7F11.4)", values_of(inpt.t, nt));
   report("(/' TRACE=',1PE9.2,'  S/R=',E13.6,'  H/R=',E13.6,'  U/R=',E13.6)", {miscr.trace, miscr.s0, c.hr, c.ur});
-  int np = indx.np < 26 ? indx.np : 26;
+  int np = indx.np < max_pressures ? indx.np : max_pressures;
   if (indx.np > 0 && miscl.vol) {
     std::vector<io::Item> v;
     for (int k = 1; k <= np; ++k) v.emplace_back(inpt.v(k) * 1e-5);
@@ -440,12 +430,12 @@ void echo_options(const CaseReading& c) {
 }
 
 void echo_rocket_or_pressures() {
-  int np = indx.np < 26 ? (indx.np > 0 ? indx.np : 0) : 26;
+  int np = clamped(indx.np, max_pressures);
   if (rockt.rkt) {
     report("(/' Pc,BAR =',7F13.6)", values_of(inpt.p, np));
-    report("(/' Pc/P =',9F11.4)", values_of(rockt.pcp, rockt.npp < 16 ? rockt.npp : 16));
-    report("(/' SUBSONIC AREA RATIOS =',(5F11.4))", values_of(rockt.subar, rockt.nsub < 13 ? rockt.nsub : 13));
-    report("(/' SUPERSONIC AREA RATIOS =',(5F11.4))", values_of(rockt.supar, rockt.nsup < 8 ? rockt.nsup : 8));
+    report("(/' Pc/P =',9F11.4)", values_of(rockt.pcp, rockt.npp < max_pressure_ratios ? rockt.npp : max_pressure_ratios));
+    report("(/' SUBSONIC AREA RATIOS =',(5F11.4))", values_of(rockt.subar, rockt.nsub < max_subsonic_ratios ? rockt.nsub : max_subsonic_ratios));
+    report("(/' SUPERSONIC AREA RATIOS =',(5F11.4))", values_of(rockt.supar, rockt.nsup < max_supersonic_ratios ? rockt.nsup : max_supersonic_ratios));
     report("(/' NFZ=',I3,1P,'  Mdot/Ac=',E13.6,'  Ac/At=',E13.6)", {rockt.nfz, rockt.ma, rockt.acat});
   } else if (!miscl.vol) {
     report("(/' P,BAR =',7F13.6)", values_of(inpt.p, np));
@@ -454,7 +444,7 @@ void echo_rocket_or_pressures() {
 
 // Turns equivalence ratios into oxidant-to-fuel ratios; false when one cannot be.
 bool convert_equivalence_ratios(const CaseReading& c, Flag& caseok) {
-  for (int k = 1; k <= indx.nof && k <= 52; ++k) {
+  for (int k = 1; k <= indx.nof && k <= max_ratios; ++k) {
     double e = inpt.oxf(k);
     double x, d;
     if (c.rratio) {
@@ -542,7 +532,7 @@ int take_names(const Dataset& d, List& list, int limit) {
 }  // namespace
 
 void input(Flag& readok, Flag& caseok, InsertList& ensert) {
-  static Dataset d;  // 600 entries: kept off the stack
+  Dataset& d = workspace.dataset;
   CaseReading c;
 
   report("(//)");
@@ -551,7 +541,7 @@ void input(Flag& readok, Flag& caseok, InsertList& ensert) {
   miscr.trace = 0.0;
   miscl.short_bn = 0;
   miscl.massf = 0;
-  for (int k = 1; k <= 8; ++k) miscl.debug(k) = 0;
+  for (int k = 1; k <= max_points; ++k) miscl.debug(k) = 0;
   indx.nplt = 0;
   miscl.siunit = 1;
 
@@ -561,11 +551,11 @@ void input(Flag& readok, Flag& caseok, InsertList& ensert) {
     std::string_view keyword = d.cin(1).view().substr(0, 4);
     if (keyword == "    ") continue;
     if (keyword == "only") {
-      indx.nonly = take_names(d, cdata.prod, 600);
+      indx.nonly = take_names(d, cdata.prod, max_list_names);
     } else if (keyword == "omit") {
-      indx.nomit = take_names(d, cdata.omit, 600);
+      indx.nomit = take_names(d, cdata.omit, max_list_names);
     } else if (keyword == "inse") {
-      indx.nsert = take_names(d, ensert, 20);
+      indx.nsert = take_names(d, ensert, max_inserts);
     } else if (keyword == "ther") {
       miscl.newr = 1;
       files.thermo.rewind();

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
@@ -16,8 +17,8 @@ void write_plot_rows() {
       return;
     }
   }
-  int nplt = indx.nplt < 20 ? indx.nplt : 20;
-  int iplt = indx.iplt < 500 ? indx.iplt : 500;
+  int nplt = indx.nplt < max_plot_variables ? indx.nplt : max_plot_variables;
+  int iplt = indx.iplt < max_plot_rows ? indx.iplt : max_plot_rows;
   std::vector<io::Item> row;
   for (int i = 1; i <= iplt; ++i) {
     row.clear();

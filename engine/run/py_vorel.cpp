@@ -5,17 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "io/report_sink.h"
 #include "problems/deton.h"
 #include "problems/rocket.h"
 #include "problems/shck.h"
 #include "problems/thermp.h"
 #include "run/console.h"
-#include "run/files.h"
 #include "run/input.h"
 #include "run/plot_rows.h"
 #include "species/search.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
+#include "state/workspace.h"
 #include "transport/readtr.h"
 
 namespace vorel {
@@ -63,9 +64,9 @@ void close_files() {
 // An oxidant is present but an assigned ratio of zero asks for pure fuel: every element
 // must then occur in both reactant sides.
 bool pure_fuel_conflict() {
-  for (int k = 1; k <= indx.nof && k <= 52; ++k) {
+  for (int k = 1; k <= indx.nof && k <= max_ratios; ++k) {
     if (inpt.oxf(k) != 0.0 || inpt.b0p(1, 1) == 0.0) continue;
-    for (int i = 1; i <= indx.nlm && i <= 20; ++i) {
+    for (int i = 1; i <= indx.nlm && i <= max_elements; ++i) {
       if (inpt.b0p(i, 1) == 0.0 || inpt.b0p(i, 2) == 0.0) return true;
     }
   }
@@ -75,10 +76,10 @@ bool pure_fuel_conflict() {
 // Appends the electron as the last element when ions are considered, or drops it when
 // they are not. False when there is no room for it.
 bool set_electron_element() {
-  bool last_is_electron = indx.nlm >= 1 && indx.nlm <= 20 && cdata.elmt(indx.nlm) == "E";
+  bool last_is_electron = indx.nlm >= 1 && indx.nlm <= max_elements && cdata.elmt(indx.nlm) == "E";
   if (miscl.ions && !last_is_electron) {
-    if (indx.nlm >= 20) {
-      report("(/' TOO MANY ELEMENTS TO ADD THE ELECTRON (MORE THAN',I3,') (main)')", {20});
+    if (indx.nlm >= max_elements) {
+      report("(/' TOO MANY ELEMENTS TO ADD THE ELECTRON (MORE THAN',I3,') (main)')", {max_elements});
       return false;
     }
     indx.nlm += 1;
@@ -98,11 +99,11 @@ void seed_estimate() {
   comp.ennl = ln_one_tenth;
   comp.sumn = 0.1;
   double x = indx.ng != 0 ? 0.1 / indx.ng : 0.1;
-  for (int j = indx.ng + 1; j <= indx.ng + indx.nc && j <= 600; ++j) {
+  for (int j = indx.ng + 1; j <= indx.ng + indx.nc && j <= max_species; ++j) {
     comp.en(j, 1) = 0.0;
     comp.enln(j) = 0.0;
   }
-  for (int j = 1; j <= indx.ng && j <= 600; ++j) {
+  for (int j = 1; j <= indx.ng && j <= max_species; ++j) {
     comp.en(j, 1) = x;
     comp.enln(j) = std::log(x);
   }
@@ -110,14 +111,14 @@ void seed_estimate() {
 
 void insert_condensed(const InsertList& ensert) {
   if (indx.nc == 0 || indx.nsert <= 0) return;
-  for (int i = 1; i <= indx.nsert && i <= 20; ++i) {
+  for (int i = 1; i <= indx.nsert && i <= max_inserts; ++i) {
     bool found = false;
     for (int j = indx.ngc; j >= indx.ngp1 && j >= 1; --j) {
-      if (j > 600 || !(cdata.prod(j).view() == ensert(i).view())) continue;
+      if (j > max_species || !(cdata.prod(j).view() == ensert(i).view())) continue;
       found = true;
-      if (indx.npr >= 45) {
+      if (indx.npr >= max_in_solution) {
         report("(/' WARNING!!! ',A16,'NOT INSERTED: MORE THAN',I3,' CONDENSED SPECIES (main)')",
-               {ensert(i).view(), 45});
+               {ensert(i).view(), max_in_solution});
         break;
       }
       indx.npr += 1;
@@ -184,7 +185,7 @@ void py_vorel(const Text<196>& prefix, const Text<200>& myfile, Int make_out_fil
   Flag readok = 1;
   Flag caseok = 1;
   InsertList ensert;
-  for (int i = 1; i <= 20; ++i) ensert(i).blank();
+  for (int i = 1; i <= max_inserts; ++i) ensert(i).blank();
 
   while (readok) {
     indx.iplt = 0;
@@ -196,7 +197,7 @@ void py_vorel(const Text<196>& prefix, const Text<200>& myfile, Int make_out_fil
         continue;
       }
       if (!set_electron_element()) continue;
-      for (int n = 1; n <= reactn.nreac && n <= 24; ++n) reactn.jray(n) = 0;
+      for (int n = 1; n <= reactn.nreac && n <= max_reactants; ++n) reactn.jray(n) = 0;
       search();
       if (indx.ngc == 0) break;
       miscl.newr = 0;

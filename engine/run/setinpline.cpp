@@ -5,7 +5,7 @@
 namespace vorel {
 
 bool setinpline(Int ninp, const Text<132>& line) {
-  if (ninp < 1 || ninp > 50) return false;
+  if (ninp < 1 || ninp > max_input_lines) return false;
   kio_inp.inplines(ninp) = line;
   if (kio_comm.nlinesset < ninp) kio_comm.nlinesset = ninp;
   return true;

@@ -8,21 +8,17 @@
 #include <vector>
 
 #include "io/format.h"
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "species/library_entries.h"
 #include "species/thermo_records.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
 namespace {
 
-constexpr int max_reactants = 24;
-constexpr int max_elements = 20;
-constexpr int max_pairs = 12;  // formula pairs of a reactant
-constexpr int table_size = 101;
 
-int clamp(int n, int hi) { return n < 0 ? 0 : (n > hi ? hi : n); }
 
 void fail() { indx.nlm = 0; }
 
@@ -118,7 +114,7 @@ bool look_up(int n) {
 
 // Position of a symbol in the element table, 0 when it is not there.
 int table_entry(const Text<2>& symbol) {
-  for (int t = 1; t <= table_size; ++t)
+  for (int t = 1; t <= element_table_size; ++t)
     if (cdata.symbol(t).view() == symbol.view()) return t;
   return 0;
 }
@@ -135,7 +131,7 @@ void write_table(int nreac) {
     items.emplace_back(reactn.enth(n));
     items.emplace_back(reactn.rtemp(n));
     items.emplace_back(reactn.dens(n));
-    const int pairs = clamp(indx.nfla(n), max_pairs);
+    const int pairs = clamped(indx.nfla(n), max_formula_pairs);
     for (int p = 1; p <= pairs; ++p) {
       items.emplace_back(cdata.ratom(n, p).view());
       items.emplace_back(reactn.rnum(n, p));
@@ -158,7 +154,7 @@ void react() {
   for (int i = 1; i <= max_elements; ++i) cdata.elmt(i).blank();
   indx.nlm = 0;
 
-  const int nreac = clamp(reactn.nreac, max_reactants);
+  const int nreac = clamped(reactn.nreac, max_reactants);
   for (int n = 1; n <= nreac; ++n) {
     if (cdata.energy(n) == "lib" || reactn.rnum(n, 1) == 0.0) {
       if (!look_up(n)) return fail();
@@ -179,7 +175,7 @@ void react() {
 
     double atoms[max_elements + 1] = {};
     double mw = 0.0;
-    const int pairs = clamp(indx.nfla(n), max_pairs);
+    const int pairs = clamped(indx.nfla(n), max_formula_pairs);
     for (int p = 1; p <= pairs; ++p) {
       const Text<2>& symbol = cdata.ratom(n, p);
       int i = 0;

@@ -6,27 +6,22 @@
 #include <vector>
 
 #include "io/format.h"
-#include "run/files.h"
+#include "io/report_sink.h"
 #include "species/library_entries.h"
 #include "species/thermo_records.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 
 namespace {
 
-constexpr int max_species = 600;
-constexpr int max_gases = 500;
-constexpr int max_condensed = 300;
-constexpr int max_elements = 20;
-constexpr int max_list = 600;  // names of the only and omit lists
 
 void storage_error() {
   report("(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
   indx.ngc = 0;
 }
 
-int clamp(int n, int hi) { return n < 0 ? 0 : (n > hi ? hi : n); }
 
 // Position of a symbol among the case's elements, 0 when it is not one of them.
 int case_element(const Text<2>& symbol, int nlm) {
@@ -39,13 +34,13 @@ int case_element(const Text<2>& symbol, int nlm) {
 // its species are found; a further range of the condensed phase just kept makes room for
 // itself. False with ok cleared when the list has no room left.
 bool take_from_only_list(const Text<15>& name, int ngc, bool& ok) {
-  const int nonly = clamp(indx.nonly, max_list);
+  const int nonly = clamped(indx.nonly, max_list_names);
   int k = 0;
   for (int m = 1; m <= nonly && k == 0; ++m)
     if (names_match(name, cdata.prod(m))) k = m;
   if (k == 0) return false;
   if (ngc > 1 && cdata.prod(ngc - 1) == name) {
-    if (nonly >= max_list) {
+    if (nonly >= max_list_names) {
       ok = false;
       return false;
     }
@@ -60,7 +55,7 @@ bool take_from_only_list(const Text<15>& name, int ngc, bool& ok) {
 }
 
 bool omitted(const Text<15>& name) {
-  const int nomit = clamp(indx.nomit, max_list);
+  const int nomit = clamped(indx.nomit, max_list_names);
   for (int k = 1; k <= nomit; ++k)
     if (names_match(name, cdata.omit(k))) return true;
   return false;
@@ -86,8 +81,8 @@ bool formula_of_case(const SpeciesRecord& r, int ngc, int nlm) {
 void search() {
   if (kio_comm.read_d == 0) return;
 
-  static Array<Text<6>, max_species> date;  // date code of each kept species, for the list
-  const int nlm = clamp(indx.nlm, max_elements);
+  Array<Text<6>, max_species>& date = workspace.selection.date;  // date code of each kept species, for the list
+  const int nlm = clamped(indx.nlm, max_elements);
 
   for (int j = 1; j <= max_species; ++j) {
     therm.h0(j) = 0.0;
@@ -132,7 +127,7 @@ void search() {
 
     cdata.prod(ngc) = r.name;
     if (!gas) {
-      if (++nc > max_condensed) return storage_error();
+      if (++nc > max_condensed_entries) return storage_error();
       if (++ngc > max_species) return storage_error();
       continue;
     }
@@ -153,7 +148,7 @@ void search() {
   indx.ngc = ngc - 1;
   indx.ngp1 = indx.ng + 1;
 
-  const int nonly = clamp(indx.nonly, max_list);
+  const int nonly = clamped(indx.nonly, max_list_names);
   for (int k = indx.ngc + 1; k <= nonly; ++k)
     report("(/' WARNING!!  ',A15,' NOT A PRODUCT IN thermo.lib FILE (SEARCH)')", {cdata.prod(k).view()});
 
@@ -165,7 +160,7 @@ void search() {
     const int j = ++indx.nspx;
     cdata.prod(j) = cdata.elmt(i).view();
     for (int e = 1; e <= nlm; ++e) miscr.a(e, j) = e == i ? 1.0 : 0.0;
-    for (int t = 1; t <= 101; ++t) {
+    for (int t = 1; t <= element_table_size; ++t) {
       if (!(cdata.symbol(t) == cdata.elmt(i))) continue;
       therm.mw(j) = miscr.atwt(i) = inpt.atmwt(t);
       therm.cp(j) = 2.5;

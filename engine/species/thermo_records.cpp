@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run/files.h"
+#include "io/report_sink.h"
+#include "state/workspace.h"
 
 namespace vorel {
 

@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "io/fixed_columns.h"
-#include "run/files.h"
-#include "species/third_range.h"
+#include "io/report_sink.h"
 #include "species/thermo_records.h"
+#include "species/third_range.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel {
 

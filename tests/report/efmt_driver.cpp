@@ -10,7 +10,7 @@
 #include <string>
 
 #include "report/number_formats.h"
-#include "run/files.h"
+#include "state/workspace.h"
 #include "state/blocks.h"
 
 int main(int argc, char** argv) {

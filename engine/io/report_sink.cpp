@@ -1,0 +1,26 @@
+#include "io/report_sink.h"
+
+#include <string>
+
+namespace vorel {
+
+namespace {
+
+const std::int32_t* report_enabled = nullptr;
+io::TextFile* report_file = nullptr;
+
+}  // namespace
+
+void bind_report(const std::int32_t* enabled, io::TextFile* out) {
+  report_enabled = enabled;
+  report_file = out;
+}
+
+bool reporting() { return report_enabled != nullptr && *report_enabled != 0 && report_file != nullptr && report_file->is_open(); }
+
+void report(std::string_view layout, std::span<const io::Item> items) {
+  if (!reporting()) return;
+  for (const std::string& line : io::format(layout, items)) report_file->write_line(line);
+}
+
+}  // namespace vorel
