@@ -10,30 +10,18 @@
 #include "run/py_vorel.h"
 #include "run/setinpline.h"
 #include "state/blocks.h"
+#include "state/workspace.h"
 
 namespace vorel::fuzz {
 
 namespace {
 
 // Copies of the blocks as the engine set them up at load time.
+#define VOREL_INITIAL_BLOCK(Type, block) Type block;
 struct Initial {
-  KioComm kio_comm;
-  KioInp kio_inp;
-  Comp comp;
-  Indx indx;
-  Inpt inpt;
-  Misci misci;
-  Miscl miscl;
-  Miscr miscr;
-  Cdata cdata;
-  Prtout prtout;
-  Reactn reactn;
-  Therm therm;
-  Rockt rockt;
-  Shocks shocks;
-  Trnp trnp;
-  Trpts trpts;
+  VOREL_STATE_BLOCKS(VOREL_INITIAL_BLOCK)
 };
+#undef VOREL_INITIAL_BLOCK
 
 Initial* initial = nullptr;
 std::string dir;
@@ -54,8 +42,10 @@ void remove_scratch() {
 
 void initialise() {
   if (initial) return;
-  initial = new Initial{kio_comm, kio_inp, comp,   indx,   inpt,  misci, miscl, miscr,
-                        cdata,    prtout,  reactn, therm, rockt, shocks, trnp, trpts};
+  initial = new Initial;
+#define VOREL_SAVE_BLOCK(Type, block) initial->block = block;
+  VOREL_STATE_BLOCKS(VOREL_SAVE_BLOCK)
+#undef VOREL_SAVE_BLOCK
   char tmpl[] = "/tmp/vorel-fuzz-XXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
   dir = std::string(tmpl) + "/";
@@ -68,22 +58,10 @@ void initialise() {
 
 void fresh_state() {
   initialise();
-  kio_comm = initial->kio_comm;
-  kio_inp = initial->kio_inp;
-  comp = initial->comp;
-  indx = initial->indx;
-  inpt = initial->inpt;
-  misci = initial->misci;
-  miscl = initial->miscl;
-  miscr = initial->miscr;
-  cdata = initial->cdata;
-  prtout = initial->prtout;
-  reactn = initial->reactn;
-  therm = initial->therm;
-  rockt = initial->rockt;
-  shocks = initial->shocks;
-  trnp = initial->trnp;
-  trpts = initial->trpts;
+#define VOREL_RESTORE_BLOCK(Type, block) block = initial->block;
+  VOREL_STATE_BLOCKS(VOREL_RESTORE_BLOCK)
+#undef VOREL_RESTORE_BLOCK
+  reset_workspace();
   for (const char* name : run_files) std::remove((dir + name).c_str());
 }
 
@@ -100,10 +78,10 @@ void write_file(const std::string& name, std::string_view bytes) {
 
 std::vector<std::string> input_lines(std::string_view text) {
   std::vector<std::string> lines;
-  while (!text.empty() && lines.size() < 50) {
+  while (!text.empty() && lines.size() < static_cast<std::size_t>(max_input_lines)) {
     std::size_t at = text.find('\n');
     std::string_view line = text.substr(0, at);
-    lines.emplace_back(line.substr(0, 132));
+    lines.emplace_back(line.substr(0, input_line_length));
     text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
   }
   return lines;
@@ -114,7 +92,7 @@ void run_buffered(const std::vector<std::string>& lines, int read_data) {
   for (const std::string& l : lines) file += l + "\n";
   write_file("case.inp", file);
   kio_comm.nlinesset = 0;
-  Text<132> t;
+  Text<input_line_length> t;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     t = lines[i];
     setinpline(static_cast<Int>(i + 1), t);
@@ -123,8 +101,8 @@ void run_buffered(const std::vector<std::string>& lines, int read_data) {
 }
 
 void run_file(int read_data) {
-  Text<196> prefix;
-  Text<200> myfile;
+  Text<prefix_length> prefix;
+  Text<file_name_length> myfile;
   prefix = dir;
   myfile = "case.inp";
   py_vorel(prefix, myfile, 1, read_data);

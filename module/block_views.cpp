@@ -56,70 +56,16 @@ struct Block {
   std::vector<Member> members;
 };
 
-#define M(block, name) member(#name, block.name)
+#define VOREL_MEMBER_VIEW(b, name) member(#name, b.name),
+#define VOREL_BLOCK_VIEWS(Type, block) {#block, {VOREL_MEMBERS_##block(VOREL_MEMBER_VIEW, block)}},
 
 const std::vector<Block>& block_table() {
-  static const std::vector<Block> table = {
-      {"kio_comm", {M(kio_comm, makeio), M(kio_comm, read_d), M(kio_comm, nlinesset), M(kio_comm, nline)}},
-      {"kio_inp", {M(kio_inp, inplines)}},
-      {"comp",
-       {M(comp, deln), M(comp, en), M(comp, enln), M(comp, enn), M(comp, ennl), M(comp, enlsav), M(comp, ensave),
-        M(comp, sln), M(comp, sumn)}},
-      {"indx",
-       {M(indx, ip), M(indx, iplt), M(indx, it), M(indx, jcond), M(indx, jx), M(indx, nc), M(indx, ng),
-        M(indx, ngp1), M(indx, nlm), M(indx, nplt), M(indx, nof), M(indx, nomit), M(indx, nonly), M(indx, np),
-        M(indx, npr), M(indx, npt), M(indx, ngc), M(indx, nsert), M(indx, nspr), M(indx, nspx), M(indx, nt),
-        M(indx, nfla), M(indx, ifz)}},
-      {"inpt",
-       {M(inpt, am), M(inpt, b0p), M(inpt, cpmix), M(inpt, hpp), M(inpt, vmin), M(inpt, vpls), M(inpt, wmix),
-        M(inpt, wp), M(inpt, atmwt), M(inpt, bcheck), M(inpt, oxf), M(inpt, p), M(inpt, rh), M(inpt, t),
-        M(inpt, v), M(inpt, valnce)}},
-      {"misci",
-       {M(misci, imat), M(misci, iq1), M(misci, isv), M(misci, jliq), M(misci, jsol), M(misci, lsave),
-        M(misci, msing)}},
-      {"miscl",
-       {M(miscl, convg), M(miscl, debug), M(miscl, detdbg), M(miscl, detn), M(miscl, eql), M(miscl, gonly),
-        M(miscl, hp), M(miscl, ions), M(miscl, massf), M(miscl, moles), M(miscl, newr), M(miscl, pderiv),
-        M(miscl, shock), M(miscl, short_bn), M(miscl, siunit), M(miscl, sp), M(miscl, tp), M(miscl, trnspt),
-        M(miscl, vol)}},
-      {"miscr",
-       {M(miscr, a), M(miscr, atwt), M(miscr, avgdr), M(miscr, boltz), M(miscr, b0), M(miscr, eqrat), M(miscr, g),
-        M(miscr, hsub0), M(miscr, oxfl), M(miscr, pi), M(miscr, pp), M(miscr, r), M(miscr, rr), M(miscr, size_bn),
-        M(miscr, s0), M(miscr, tln), M(miscr, tm), M(miscr, trace), M(miscr, tt), M(miscr, viscns), M(miscr, vv),
-        M(miscr, x)}},
-      {"cdata",
-       {M(cdata, case_bn), M(cdata, elmt), M(cdata, energy), M(cdata, fmt), M(cdata, fox), M(cdata, omit),
-        M(cdata, pltvar), M(cdata, prod), M(cdata, ratom), M(cdata, rname), M(cdata, symbol), M(cdata, thdate),
-        M(cdata, pfile)}},
-      {"prtout",
-       {M(prtout, cpr), M(prtout, dlvpt), M(prtout, dlvtp), M(prtout, gammas), M(prtout, hsum), M(prtout, ppp),
-        M(prtout, ssum), M(prtout, totn), M(prtout, ttt), M(prtout, vlm), M(prtout, wm), M(prtout, pltout)}},
-      {"reactn",
-       {M(reactn, dens), M(reactn, enth), M(reactn, pecwt), M(reactn, rmw), M(reactn, rnum), M(reactn, rtemp),
-        M(reactn, jray), M(reactn, nreac)}},
-      {"therm",
-       {M(therm, cft), M(therm, coef), M(therm, cp), M(therm, cpsum), M(therm, h0), M(therm, mu), M(therm, mw),
-        M(therm, s), M(therm, temp), M(therm, tg)}},
-      {"rockt",
-       {M(rockt, acat), M(rockt, aeat), M(rockt, app), M(rockt, awt), M(rockt, cstr), M(rockt, ma), M(rockt, pcp),
-        M(rockt, sonvel), M(rockt, spim), M(rockt, subar), M(rockt, supar), M(rockt, vmoc), M(rockt, vaci),
-        M(rockt, tcest), M(rockt, area), M(rockt, iopt), M(rockt, debugf), M(rockt, fac), M(rockt, froz),
-        M(rockt, isup), M(rockt, nfz), M(rockt, npp), M(rockt, nsub), M(rockt, nsup), M(rockt, page1),
-        M(rockt, rkt)}},
-      {"shocks",
-       {M(shocks, u1), M(shocks, mach1), M(shocks, a1), M(shocks, gamma1), M(shocks, incdeq), M(shocks, incdfz),
-        M(shocks, refleq), M(shocks, reflfz), M(shocks, shkdbg), M(shocks, nsk)}},
-      {"trnp",
-       {M(trnp, cprr), M(trnp, con), M(trnp, eta), M(trnp, wmol), M(trnp, xs), M(trnp, stc), M(trnp, ind),
-        M(trnp, jcm), M(trnp, nm), M(trnp, nr), M(trnp, ntape)}},
-      {"trpts",
-       {M(trpts, coneql), M(trpts, confro), M(trpts, cpeql), M(trpts, cpfro), M(trpts, preql), M(trpts, prfro),
-        M(trpts, vis)}},
-  };
+  static const std::vector<Block> table = {VOREL_STATE_BLOCKS(VOREL_BLOCK_VIEWS)};
   return table;
 }
 
-#undef M
+#undef VOREL_BLOCK_VIEWS
+#undef VOREL_MEMBER_VIEW
 
 // One state block: its members' arrays, created once and returned on every read.
 struct BlockObject {
@@ -214,7 +160,7 @@ std::string dims_text(const Member& m) {
     if (d > 0) s += ",";
     s += std::to_string(m.dims[d]);
   }
-  if (std::string(m.name) == "prod" || std::string(m.name) == "omit") s = "(0:600";
+  if (std::string(m.name) == "prod" || std::string(m.name) == "omit") s = "(0:" + std::to_string(max_species);
   return s + ")";
 }
 

@@ -144,7 +144,7 @@ void run_problem() {
 
 }  // namespace
 
-void py_vorel(const Text<196>& prefix, const Text<200>& myfile, Int make_out_files, Int read_data) {
+void py_vorel(const Text<prefix_length>& prefix, const Text<file_name_length>& myfile, Int make_out_files, Int read_data) {
   kio_comm.makeio = make_out_files;
   kio_comm.read_d = read_data;
   kio_comm.nline = kio_comm.nlinesset < 1 ? -1 : 0;
@@ -152,7 +152,7 @@ void py_vorel(const Text<196>& prefix, const Text<200>& myfile, Int make_out_fil
   std::string p(up_to(prefix.view(), ' '));
   std::string m(up_to(myfile.view(), ' '));
   std::string b(up_to(myfile.view(), '.'));
-  Text<200> infile, ofile;
+  Text<file_name_length> infile, ofile;
   infile = p + m;
   ofile = p + b + ".out";
   cdata.pfile = p + b + ".plt";

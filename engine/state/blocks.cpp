@@ -3,22 +3,20 @@
 
 namespace vorel {
 
-KioComm kio_comm;
-KioInp kio_inp;
-Comp comp;
-Indx indx;
-Inpt inpt;
-Misci misci;
-Miscl miscl;
-Miscr miscr;
-Cdata cdata;
-Prtout prtout;
-Reactn reactn;
-Therm therm;
-Rockt rockt;
-Shocks shocks;
-Trnp trnp;
-Trpts trpts;
+#define VOREL_DEFINE_BLOCK(Type, block) Type block;
+VOREL_STATE_BLOCKS(VOREL_DEFINE_BLOCK)
+#undef VOREL_DEFINE_BLOCK
+
+// Each block's member list covers the whole block: the members' sizes add up to the
+// block's size, short of at most the block's trailing padding (a member left out of the
+// list breaks the sum).
+#define VOREL_MEMBER_SIZE(b, member) +sizeof(b.member)
+#define VOREL_CHECK_BLOCK(Type, block)                                                 \
+  static_assert(sizeof(Type) - (0 VOREL_MEMBERS_##block(VOREL_MEMBER_SIZE, block)) < alignof(Type), \
+                #block ": member list incomplete");
+VOREL_STATE_BLOCKS(VOREL_CHECK_BLOCK)
+#undef VOREL_CHECK_BLOCK
+#undef VOREL_MEMBER_SIZE
 
 namespace {
 
@@ -29,7 +27,7 @@ struct Element {
 };
 
 // The element table: symbols, atomic weights and valences.
-constexpr Element element_table[101] = {
+constexpr Element element_table[element_table_size] = {
     {"H", 1.00794, 1},
     {"D", 2.014102, 1},
     {"HE", 4.002602, 0},
@@ -150,7 +148,7 @@ void set_initial_values() {
   }
   cdata.fmt(30) = ")   ";
 
-  for (int i = 1; i <= 101; ++i) {
+  for (int i = 1; i <= element_table_size; ++i) {
     const Element& e = element_table[i - 1];
     cdata.symbol(i) = e.symbol;
     inpt.atmwt(i) = e.atomic_weight;

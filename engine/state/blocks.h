@@ -1,4 +1,6 @@
-// The sixteen state blocks: all engine state, one instance each per process.
+// The sixteen state blocks: the engine state that callers see, one instance each per
+// process. What the routines keep besides (working values, the run's files) lives in the
+// engine workspace (state/workspace.h).
 //
 // Members lie in the listed order without gaps (every block keeps its reals ahead of its
 // integers, so natural alignment adds no padding); subscripts start at 1 except
@@ -7,6 +9,7 @@
 #pragma once
 
 #include "state/arrays.h"
+#include "state/block_list.h"
 #include "state/limits.h"
 
 namespace vorel {
@@ -257,21 +260,8 @@ struct Trpts {
   Array<Real, max_points> vis;     // viscosity, millipoise
 };
 
-extern KioComm kio_comm;
-extern KioInp kio_inp;
-extern Comp comp;
-extern Indx indx;
-extern Inpt inpt;
-extern Misci misci;
-extern Miscl miscl;
-extern Miscr miscr;
-extern Cdata cdata;
-extern Prtout prtout;
-extern Reactn reactn;
-extern Therm therm;
-extern Rockt rockt;
-extern Shocks shocks;
-extern Trnp trnp;
-extern Trpts trpts;
+#define VOREL_DECLARE_BLOCK(Type, block) extern Type block;
+VOREL_STATE_BLOCKS(VOREL_DECLARE_BLOCK)
+#undef VOREL_DECLARE_BLOCK
 
 }  // namespace vorel
