@@ -6,7 +6,7 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "run/console.h"
+#include "io/console.h"
 #include "run/py_vorel.h"
 #include "run/setinpline.h"
 #include "state/blocks.h"

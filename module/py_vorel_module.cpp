@@ -11,7 +11,8 @@
 #include "block_views.h"
 #include "conversions.h"
 #include "routines.h"
-#include "run/console.h"
+#include "io/console.h"
+#include "state/workspace.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ PyMODINIT_FUNC PyInit_py_vorel(void) {
     Py_DECREF(m);
     return nullptr;
   }
+  vorel::reset_workspace();  // the engine's files closed, its working values as at load time
   vorel::set_console_sink(write_sys_stdout);
   return m;
 }

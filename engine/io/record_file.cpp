@@ -166,9 +166,8 @@ RecordStatus RecordFile::read(std::vector<std::uint8_t>& record, std::size_t max
 RecordStatus RecordFile::read_exact(std::span<std::uint8_t> record) {
   if (!file_) return RecordStatus::io_error;
   if (!settle(file_, truncate_pending_)) return RecordStatus::io_error;
-  thread_local std::vector<std::uint8_t> body;  // kept: records of one size are read by the thousand
-  RecordStatus s = read_record(file_, size_, body, static_cast<long long>(record.size()), record.size());
-  if (s == RecordStatus::ok && !body.empty()) std::memcpy(record.data(), body.data(), body.size());
+  RecordStatus s = read_record(file_, size_, body_, static_cast<long long>(record.size()), record.size());
+  if (s == RecordStatus::ok && !body_.empty()) std::memcpy(record.data(), body_.data(), body_.size());
   return s;
 }
 

@@ -53,6 +53,7 @@ class RecordFile {
   std::string path_;
   bool truncate_pending_ = false;  // a write ended the file here
   long long size_ = -1;            // the file's length while no write changes it (-1: ask)
+  std::vector<std::uint8_t> body_;  // read_exact's buffer, kept: records of one size are read by the thousand
 };
 
 // Builds one record field by field.

@@ -19,12 +19,14 @@ namespace {
 // The short form's layout, "(1H ,A15,   9X, 13(F6.4,I2, 1X))", kept as its pieces so
 // that the skip (piece 4), the mantissa field (piece 6) and the exponent field (piece 7)
 // can be replaced for each line.
-Array<Text<4>, 8> short_form = [] {
-  Array<Text<4>, 8> f;
-  const char* pieces[8] = {"(1H ", ",A15", ",   ", "9X, ", "13(F", "6.4,", "I2, ", "1X))"};
-  for (int i = 1; i <= 8; ++i) f(i) = pieces[i - 1];
+constexpr int short_form_pieces = 8;
+using ShortForm = Array<Text<4>, short_form_pieces>;
+ShortForm short_form_layout() {
+  ShortForm f;
+  const char* pieces[short_form_pieces] = {"(1H ", ",A15", ",   ", "9X, ", "13(F", "6.4,", "I2, ", "1X))"};
+  for (int i = 1; i <= short_form_pieces; ++i) f(i) = pieces[i - 1];
   return f;
-}();
+}
 
 // Mantissa and exponent of each point's entry.
 Array<Real, short_form_values>& mantissa = workspace.formats.mantissa;
@@ -54,6 +56,7 @@ void varfmt(const Real* vx) {
 }
 
 void efmt(const Text<4>& fone, const Text<15>& aa, const Real* vx) {
+  ShortForm short_form = short_form_layout();
   short_form(6) = "6.4,";
   short_form(7) = "I2, ";
   short_form(4) = "1x, ";
@@ -92,7 +95,7 @@ void efmt(const Text<4>& fone, const Text<15>& aa, const Real* vx) {
 
   if (!reporting()) return;
   std::string layout;
-  for (int i = 1; i <= 8; ++i) layout += short_form(i).view();
+  for (int i = 1; i <= short_form_pieces; ++i) layout += short_form(i).view();
   std::vector<io::Item> items;
   items.emplace_back(aa.view());
   for (int k = first; k <= npt; ++k) {

@@ -10,7 +10,7 @@
 #include "problems/rocket.h"
 #include "problems/shck.h"
 #include "problems/thermp.h"
-#include "run/console.h"
+#include "io/console.h"
 #include "run/input.h"
 #include "run/plot_rows.h"
 #include "species/search.h"

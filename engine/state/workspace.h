@@ -1,7 +1,9 @@
 // The engine workspace: every piece of engine state that lies outside the sixteen state
 // blocks, in one place, with one reset. The blocks (state/blocks.h) hold what callers see;
 // this holds what routines hand on to each other within a call, within a case, or from
-// run to run, and the files of a run. Nothing else in the engine keeps state.
+// run to run, and the files of a run. Nothing else in the engine keeps state; the two
+// output sinks are bindings, not state: the report sink (io/report_sink.h) is bound here to
+// the report file, and the console (io/console.h) by whoever hosts the engine.
 #pragma once
 
 #include "state/arrays.h"
