@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-from conftest import run_python, store_lines
+from support import run_python, store_lines
 
 ROUTINES = ["setinpline", "py_vorel", "cphs", "allcon", "efmt", "eqlbrm", "gauss", "infree", "input", "matrix",
             "newof", "out1", "out2", "out3", "react", "search", "seten", "thermp", "utherm", "varfmt"]
