@@ -133,7 +133,7 @@ def library_formulas(path):
 
 class Worker:
     def __init__(self, scratch):
-        sys.path[:0] = [os.path.join(ROOT, "tests"), os.path.join(ROOT, "tests", "equilibrium")]
+        sys.path.insert(0, os.path.join(ROOT, "tests"))
         import py_vorel
 
         self.v = py_vorel
@@ -202,7 +202,7 @@ class Worker:
         reactants' own formulas: an equilibrium that changed its components leaves
         inpt.b0p (like miscr.a) in another basis."""
         import cantera as ct
-        import cantera_reference as cr
+        from support import cantera_reference as cr
 
         v = self.v
         ix = v.indx

@@ -8,9 +8,9 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tests" / "species"))
+sys.path.insert(0, str(ROOT / "tests"))
 
-import thermo_lib_writer as w  # noqa: E402
+from support import thermo_lib_writer as w  # noqa: E402
 
 CORPUS = ROOT / "fuzz" / "corpus"
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace vorel::module {
 
@@ -12,16 +13,16 @@ namespace {
 // Puts the routine's own message on the pending error, keeping its type (py_vorel.error
 // when none is pending, or when that type cannot carry a plain message) and keeping the
 // original error as the cause.
-void set_routine_error(const char* errmess) {
+void set_routine_error(const std::string& errmess) {
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
   PyErr_Fetch(&type, &value, &tb);
   PyErr_NormalizeException(&type, &value, &tb);
   PyObject* exc = nullptr;
   if (type != nullptr) {
-    exc = PyObject_CallFunction(type, "s", errmess);
+    exc = PyObject_CallFunction(type, "s", errmess.c_str());
     if (exc == nullptr) PyErr_Clear();
   }
-  if (exc == nullptr) exc = PyObject_CallFunction(error, "s", errmess);
+  if (exc == nullptr) exc = PyObject_CallFunction(error, "s", errmess.c_str());
   if (exc == nullptr) {
     Py_XDECREF(type);
     Py_XDECREF(value);
@@ -38,28 +39,29 @@ void set_routine_error(const char* errmess) {
   Py_XDECREF(tb);
 }
 
-bool long_to_int(std::int32_t* value, PyObject* obj) {
+enum class IntResult { converted, out_of_range, failed };
+
+IntResult long_to_int(std::int32_t* value, PyObject* obj) {
   int overflow = 0;
   long v = PyLong_AsLongAndOverflow(obj, &overflow);
   if (overflow != 0 || v > INT_MAX || v < INT_MIN) {
     PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C int");
-    return false;
+    return IntResult::out_of_range;
   }
-  if (v == -1 && PyErr_Occurred()) return false;
+  if (v == -1 && PyErr_Occurred()) return IntResult::out_of_range;
   *value = static_cast<std::int32_t>(v);
-  return true;
+  return IntResult::converted;
 }
 
-}  // namespace
-
-bool int_from_pyobj(std::int32_t* value, PyObject* obj, const char* errmess) {
+// The integer rules; on failure the underlying error stays pending.
+IntResult convert_int(std::int32_t* value, PyObject* obj) {
   if (PyLong_Check(obj)) return long_to_int(value, obj);
 
   PyObject* tmp = PyNumber_Long(obj);
   if (tmp != nullptr) {
-    bool ok = long_to_int(value, tmp);
+    IntResult result = long_to_int(value, tmp);
     Py_DECREF(tmp);
-    return ok;
+    return result;
   }
 
   if (PyComplex_Check(obj)) {
@@ -71,17 +73,28 @@ bool int_from_pyobj(std::int32_t* value, PyObject* obj, const char* errmess) {
     PyErr_Clear();
     tmp = PySequence_GetItem(obj, 0);
   }
-  if (tmp != nullptr) {
-    bool ok = int_from_pyobj(value, tmp, errmess);
-    Py_DECREF(tmp);
-    if (ok) return true;
-    if (PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
+  if (tmp == nullptr) return IntResult::failed;
+  IntResult result = convert_int(value, tmp);
+  Py_DECREF(tmp);
+  return result;
+}
+
+}  // namespace
+
+bool int_from_pyobj(std::int32_t* value, PyObject* obj, const Argument& argument) {
+  switch (convert_int(value, obj)) {
+    case IntResult::converted:
+      return true;
+    case IntResult::out_of_range:
+      return false;  // an integer C cannot hold keeps its own message
+    case IntResult::failed:
+      break;
   }
-  set_routine_error(errmess);
+  set_routine_error(argument_message(ArgumentKind::integer, argument));
   return false;
 }
 
-bool string_from_pyobj(char* text, int n, PyObject* obj, const char* errmess) {
+bool string_from_pyobj(char* text, int n, PyObject* obj, const Argument& argument) {
   PyObject* bytes = nullptr;  // owned reference holding the characters
   const char* data = nullptr;
   Py_ssize_t size = 0;
@@ -120,7 +133,7 @@ bool string_from_pyobj(char* text, int n, PyObject* obj, const char* errmess) {
       }
     }
     if (bytes == nullptr) {
-      set_routine_error(errmess);
+      set_routine_error(argument_message(ArgumentKind::text, argument));
       return false;
     }
     data = PyBytes_AS_STRING(bytes);
@@ -150,7 +163,7 @@ void blank_pad_items(char* data, npy_intp count, int itemsize) {
   }
 }
 
-PyArrayObject* array_from_pyobj(PyObject* obj, int type, int itemsize, npy_intp n, const char* errmess) {
+PyArrayObject* array_from_pyobj(PyObject* obj, int type, int itemsize, npy_intp n, const Argument& argument) {
   if (PyArray_Check(obj)) {
     PyArrayObject* arr = reinterpret_cast<PyArrayObject*>(obj);
     if (PyArray_NDIM(arr) == 1 && PyArray_DIM(arr, 0) == n && PyArray_TYPE(arr) == type &&
@@ -175,7 +188,7 @@ PyArrayObject* array_from_pyobj(PyObject* obj, int type, int itemsize, npy_intp 
     arr = nullptr;
   }
   if (arr == nullptr) {
-    set_routine_error(errmess);
+    set_routine_error(argument_message(ArgumentKind::array, argument));
     return nullptr;
   }
   return arr;

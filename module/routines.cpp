@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "argument_message.h"
 #include "conversions.h"
 #include "equilibrium/cphs.h"
 #include "equilibrium/eqlbrm.h"
@@ -34,22 +35,18 @@ PyObject* finish() {
 
 PyObject* call_setinpline(PyObject*, PyObject* args, PyObject* kwds) {
   static const char* kwlist[] = {"ninp", "line", nullptr};
+  const ArgumentList arg{"setinpline", kwlist};
   PyObject *ninp_obj = nullptr, *line_obj = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "OO:py_vorel.setinpline", const_cast<char**>(kwlist), &ninp_obj,
                                    &line_obj)) {
     return nullptr;
   }
   Int ninp = 0;
-  if (!int_from_pyobj(&ninp, ninp_obj, "py_vorel.setinpline() 1st argument (ninp) can't be converted to int")) {
-    return nullptr;
-  }
+  if (!int_from_pyobj(&ninp, ninp_obj, arg[1])) return nullptr;
   Text<132> line;
-  if (!string_from_pyobj(line.c, 132, line_obj,
-                         "string_from_pyobj failed in converting 2nd argument`line' of py_vorel.setinpline to C string")) {
-    return nullptr;
-  }
+  if (!string_from_pyobj(line.c, 132, line_obj, arg[2])) return nullptr;
   if (!setinpline(ninp, line)) {
-    PyErr_Format(error, "py_vorel.setinpline() 1st argument (ninp) must lie in 1..50 (the input-line buffer), got %d",
+    PyErr_Format(error, "%s must lie in 1..50 (the input-line buffer), got %d", argument_label(arg[1]).c_str(),
                  static_cast<int>(ninp));
     return nullptr;
   }
@@ -58,6 +55,7 @@ PyObject* call_setinpline(PyObject*, PyObject* args, PyObject* kwds) {
 
 PyObject* call_py_vorel(PyObject*, PyObject* args, PyObject* kwds) {
   static const char* kwlist[] = {"prefix", "myfile", "make_out_files", "read_data", nullptr};
+  const ArgumentList arg{"py_vorel", kwlist};
   PyObject *prefix_obj = nullptr, *myfile_obj = nullptr, *make_obj = nullptr, *read_obj = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "OOOO:py_vorel.py_vorel", const_cast<char**>(kwlist), &prefix_obj,
                                    &myfile_obj, &make_obj, &read_obj)) {
@@ -66,13 +64,8 @@ PyObject* call_py_vorel(PyObject*, PyObject* args, PyObject* kwds) {
   Text<196> prefix;
   Text<200> myfile;
   Int make_out_files = 0, read_data = 0;
-  if (!string_from_pyobj(prefix.c, 196, prefix_obj,
-                         "string_from_pyobj failed in converting 1st argument`prefix' of py_vorel.py_vorel to C string") ||
-      !string_from_pyobj(myfile.c, 200, myfile_obj,
-                         "string_from_pyobj failed in converting 2nd argument`myfile' of py_vorel.py_vorel to C string") ||
-      !int_from_pyobj(&make_out_files, make_obj,
-                      "py_vorel.py_vorel() 3rd argument (make_out_files) can't be converted to int") ||
-      !int_from_pyobj(&read_data, read_obj, "py_vorel.py_vorel() 4th argument (read_data) can't be converted to int")) {
+  if (!string_from_pyobj(prefix.c, 196, prefix_obj, arg[1]) || !string_from_pyobj(myfile.c, 200, myfile_obj, arg[2]) ||
+      !int_from_pyobj(&make_out_files, make_obj, arg[3]) || !int_from_pyobj(&read_data, read_obj, arg[4])) {
     return nullptr;
   }
   py_vorel(prefix, myfile, make_out_files, read_data);
@@ -81,6 +74,7 @@ PyObject* call_py_vorel(PyObject*, PyObject* args, PyObject* kwds) {
 
 PyObject* call_infree(PyObject*, PyObject* args, PyObject* kwds) {
   static const char* kwlist[] = {"readok", "cin", "ncin", "lcin", "dpin", nullptr};
+  const ArgumentList arg{"infree", kwlist};
   PyObject *readok_obj = nullptr, *cin_obj = nullptr, *ncin_obj = nullptr, *lcin_obj = nullptr, *dpin_obj = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "OOOOO:py_vorel.infree", const_cast<char**>(kwlist), &readok_obj,
                                    &cin_obj, &ncin_obj, &lcin_obj, &dpin_obj)) {
@@ -88,22 +82,19 @@ PyObject* call_infree(PyObject*, PyObject* args, PyObject* kwds) {
   }
   Flag readok = 0;
   if (!flag_from_pyobj(&readok, readok_obj)) return nullptr;
-  PyArrayObject* cin =
-      array_from_pyobj(cin_obj, NPY_STRING, 15, 600, "py_vorel.py_vorel.infree: failed to create array from the 2nd argument `cin`");
+  PyArrayObject* cin = array_from_pyobj(cin_obj, NPY_STRING, 15, 600, arg[2]);
   if (cin == nullptr) return nullptr;
   Int ncin = 0;
-  if (!int_from_pyobj(&ncin, ncin_obj, "py_vorel.infree() 3rd argument (ncin) can't be converted to int")) {
+  if (!int_from_pyobj(&ncin, ncin_obj, arg[3])) {
     Py_DECREF(cin);
     return nullptr;
   }
-  PyArrayObject* lcin =
-      array_from_pyobj(lcin_obj, NPY_INT32, 4, 600, "py_vorel.py_vorel.infree: failed to create array from the 4th argument `lcin`");
+  PyArrayObject* lcin = array_from_pyobj(lcin_obj, NPY_INT32, 4, 600, arg[4]);
   if (lcin == nullptr) {
     Py_DECREF(cin);
     return nullptr;
   }
-  PyArrayObject* dpin =
-      array_from_pyobj(dpin_obj, NPY_DOUBLE, 8, 600, "py_vorel.py_vorel.infree: failed to create array from the 5th argument `dpin`");
+  PyArrayObject* dpin = array_from_pyobj(dpin_obj, NPY_DOUBLE, 8, 600, arg[5]);
   if (dpin == nullptr) {
     Py_DECREF(cin);
     Py_DECREF(lcin);
@@ -120,6 +111,7 @@ PyObject* call_infree(PyObject*, PyObject* args, PyObject* kwds) {
 
 PyObject* call_input(PyObject*, PyObject* args, PyObject* kwds) {
   static const char* kwlist[] = {"readok", "caseok", "ensert", nullptr};
+  const ArgumentList arg{"input", kwlist};
   PyObject *readok_obj = nullptr, *caseok_obj = nullptr, *ensert_obj = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "OOO:py_vorel.input", const_cast<char**>(kwlist), &readok_obj,
                                    &caseok_obj, &ensert_obj)) {
@@ -127,8 +119,7 @@ PyObject* call_input(PyObject*, PyObject* args, PyObject* kwds) {
   }
   Flag readok = 0, caseok = 0;
   if (!flag_from_pyobj(&readok, readok_obj) || !flag_from_pyobj(&caseok, caseok_obj)) return nullptr;
-  PyArrayObject* ensert =
-      array_from_pyobj(ensert_obj, NPY_STRING, 15, 20, "py_vorel.py_vorel.input: failed to create array from the 3rd argument `ensert`");
+  PyArrayObject* ensert = array_from_pyobj(ensert_obj, NPY_STRING, 15, 20, arg[3]);
   if (ensert == nullptr) return nullptr;
   blank_pad_items(static_cast<char*>(PyArray_DATA(ensert)), 20, 15);
   input(readok, caseok, *static_cast<InsertList*>(PyArray_DATA(ensert)));
@@ -182,6 +173,7 @@ PLAIN(thermp)
 
 PyObject* call_efmt(PyObject*, PyObject* args, PyObject* kwds) {
   static const char* kwlist[] = {"fone", "aa", "vx", nullptr};
+  const ArgumentList arg{"efmt", kwlist};
   PyObject *fone_obj = nullptr, *aa_obj = nullptr, *vx_obj = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "OOO:py_vorel.efmt", const_cast<char**>(kwlist), &fone_obj, &aa_obj,
                                    &vx_obj)) {
@@ -189,14 +181,10 @@ PyObject* call_efmt(PyObject*, PyObject* args, PyObject* kwds) {
   }
   Text<4> fone;
   Text<15> aa;
-  if (!string_from_pyobj(fone.c, 4, fone_obj,
-                         "string_from_pyobj failed in converting 1st argument`fone' of py_vorel.efmt to C string") ||
-      !string_from_pyobj(aa.c, 15, aa_obj,
-                         "string_from_pyobj failed in converting 2nd argument`aa' of py_vorel.efmt to C string")) {
+  if (!string_from_pyobj(fone.c, 4, fone_obj, arg[1]) || !string_from_pyobj(aa.c, 15, aa_obj, arg[2])) {
     return nullptr;
   }
-  PyArrayObject* vx =
-      array_from_pyobj(vx_obj, NPY_DOUBLE, 8, 50, "py_vorel.py_vorel.efmt: failed to create array from the 3rd argument `vx`");
+  PyArrayObject* vx = array_from_pyobj(vx_obj, NPY_DOUBLE, 8, 50, arg[3]);
   if (vx == nullptr) return nullptr;
   efmt(fone, aa, static_cast<const Real*>(PyArray_DATA(vx)));
   Py_DECREF(vx);
@@ -205,10 +193,10 @@ PyObject* call_efmt(PyObject*, PyObject* args, PyObject* kwds) {
 
 PyObject* call_varfmt(PyObject*, PyObject* args, PyObject* kwds) {
   static const char* kwlist[] = {"vx", nullptr};
+  const ArgumentList arg{"varfmt", kwlist};
   PyObject* vx_obj = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "O:py_vorel.varfmt", const_cast<char**>(kwlist), &vx_obj)) return nullptr;
-  PyArrayObject* vx =
-      array_from_pyobj(vx_obj, NPY_DOUBLE, 8, 8, "py_vorel.py_vorel.varfmt: failed to create array from the 1st argument `vx`");
+  PyArrayObject* vx = array_from_pyobj(vx_obj, NPY_DOUBLE, 8, 8, arg[1]);
   if (vx == nullptr) return nullptr;
   varfmt(static_cast<const Real*>(PyArray_DATA(vx)));
   Py_DECREF(vx);

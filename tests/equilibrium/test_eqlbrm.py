@@ -9,7 +9,7 @@ import pytest
 import py_vorel
 
 pytest.importorskip("thermochem")
-import cantera_reference as cr  # noqa: E402
+from support import cantera_reference as cr  # noqa: E402
 
 # Systems: elements, gases, condensed phases (Burcat formula keys where the engine
 # name differs), and the reactant mixture by moles.

@@ -2,12 +2,12 @@
 mixture of H and O."""
 
 import math
-import pathlib
-import sys
 
 import pytest
 
 import py_vorel as v
+from support import run_case
+from support import thermo_lib_writer as lib
 
 # Oxidant: O2 (0.0625 kg-atoms O per kg); fuel: H2 with a trace of O.
 OX = dict(b0p=(0.0, 0.0625), vmin=-0.125, vpls=0.0, am=32.0, hpp=-2.5)
@@ -130,10 +130,6 @@ def test_smallest_amount_taken_over_all_elements():
 
 
 # The mixture table of the report, through a run of the case.
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "species"))
-import thermo_lib_writer as lib  # noqa: E402
-from conftest import run_case  # noqa: E402
 
 REACTANTS = "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"
 

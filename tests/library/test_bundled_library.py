@@ -11,7 +11,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 import py_vorel
-from conftest import run_case
+from support import run_case
 from vorel import cli
 
 ROOT = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir)

@@ -8,8 +8,8 @@ import math
 import pytest
 
 import py_vorel
-import thermp_support as ts
-from thermp_support import H2_O2, HEADING, COMBUSTION_HEADING, KIND_HEADING
+from support import thermp as ts
+from support.thermp import H2_O2, HEADING, COMBUSTION_HEADING, KIND_HEADING
 
 indx, inpt, comp, prtout = py_vorel.indx, py_vorel.inpt, py_vorel.comp, py_vorel.prtout
 

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-import report_support as support
+from support import report as rs
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
@@ -40,7 +40,7 @@ CASES = {
 
 
 def run(tmp_path, name):
-    return support.run_standard(tmp_path, CASES[name], buffered=True)
+    return rs.run_standard(tmp_path, CASES[name], buffered=True)
 
 
 @pytest.mark.parametrize("name", sorted(CASES))
@@ -79,17 +79,17 @@ def test_rows_follow_from_the_point_values(tmp_path, name):
     o = py_vorel.prtout
     npt = int(py_vorel.indx.npt)
     si = name != "ch4_air_hp"
-    r = support.RR / (1000.0 if si else 4184.0)
+    r = rs.RR / (1000.0 if si else 4184.0)
     P, T, V, H, S = (np.array(a[:npt]) for a in (o.ppp, o.ttt, o.vlm, o.hsum, o.ssum))
     pv = (P * 1e5) * (V * 1e-5)            # J/kg
-    sonic = np.sqrt(support.RR * o.gammas[:npt] * T / o.wm[:npt])
+    sonic = np.sqrt(rs.RR * o.gammas[:npt] * T / o.wm[:npt])
     atm = 1.01325
     # A row of varying decimals takes them from the values named last (bar for pressures).
     expect = [
         ("P, BAR" if si else "P, ATM", P if si else P / atm, P),
         ("T, K", T, 2),
         ("H, KJ/KG" if si else "H, CAL/G", H * r, H * r),
-        ("U, KJ/KG" if si else "U, CAL/G", (H - pv / support.RR) * r, (H - pv / support.RR) * r),
+        ("U, KJ/KG" if si else "U, CAL/G", (H - pv / rs.RR) * r, (H - pv / rs.RR) * r),
         ("G, KJ/KG" if si else "G, CAL/G", (H - T * S) * r, (H - T * S) * r),
         ("S, KJ/(KG)(K)" if si else "S, CAL/(G)(K)", S * r, 4),
         ("M, (1/n)", o.wm[:npt], 3),

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-import report_support as support
+from support import report as rs
 
 PLOT = ["p", "t", "H2O", "h2o", "tfz", "rho", "mw", "son", "s", "g", "o/f"]
 PRESSURES = [10.0, 1.0]
@@ -26,7 +26,7 @@ def plot_rows(tmp_path_factory):
              "end"]
     # A column no writer fills keeps what the plot rows held before the run.
     py_vorel.prtout.pltout[:] = SENTINEL
-    support.run_standard(directory, lines)
+    rs.run_standard(directory, lines)
     with open(os.path.join(str(directory), "case.plt")) as f:
         text = f.read().split("\n")[:-1]
     return text
@@ -48,11 +48,11 @@ def test_rows_and_layout(plot_rows):
 
 def test_values_against_cantera(plot_rows):
     rows = np.array([[float(x) for x in line.split()] for line in plot_rows])
-    gas = support.h_o_gas()
+    gas = rs.h_o_gas()
     moles = {"H2": 1.0 / (1.0 + OF) / 2.01588, "O2": OF / (1.0 + OF) / 31.9988}
     for row in rows:
         p, t, x_h2o, h, _, rho, mw, son, s, g, _ = row
-        support.equilibrium(gas, t, p, moles)
+        rs.equilibrium(gas, t, p, moles)
         # 'H2O' is the species' mole fraction, 'h2o' the enthalpy (kJ/kg).
         assert x_h2o == pytest.approx(gas["H2O"].X[0], rel=2e-4)
         assert h == pytest.approx(gas.enthalpy_mass / 1000, rel=2e-4)
@@ -61,4 +61,4 @@ def test_values_against_cantera(plot_rows):
         assert mw == pytest.approx(gas.mean_molecular_weight, rel=2e-4)
         assert s == pytest.approx(gas.entropy_mass / 1000, rel=2e-4)
         assert g == pytest.approx((gas.enthalpy_mass - t * gas.entropy_mass) / 1000, rel=2e-4)
-        assert son == pytest.approx(support.sound_speed(gas), rel=1e-3)
+        assert son == pytest.approx(rs.sound_speed(gas), rel=1e-3)

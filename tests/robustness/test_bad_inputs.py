@@ -6,25 +6,22 @@ data the engine loaded): a bad input may cost its own case, never the session.""
 import os
 import random
 import struct
-import sys
 
 import pytest
 
 import py_vorel
 
-_TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir)
-for sub in ("species", "problems", "equilibrium"):
-    sys.path.insert(0, os.path.join(_TESTS, sub))
-import thermo_lib_writer as lib  # noqa: E402
-import thermp_support as ts  # noqa: E402
-from conftest import store_lines  # noqa: E402
+from support import store_lines
+from support import thermo_lib_writer as lib
+from support import thermp as ts
 
 H2_O2 = ts.H2_O2
 TP = "prob tp p,bar=1 t,k=3000"
 # Reactants of the normal case: at 800 K their enthalpy is far from zero, so that its
 # relative check means something.
 H2_O2_800 = "reac fuel H2 wt%=100 t,k=800 oxid O2 wt%=100 t,k=800"
-LIBRARY_TEXT = os.path.join(_TESTS, "species", "data", "utherm_library.inp")
+LIBRARY_TEXT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "species", "data",
+                            "utherm_library.inp")
 RESULTS = ts.HEADING  # the first heading of a column of results
 
 

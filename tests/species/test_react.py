@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-import thermo_lib_writer as lib
+from support import thermo_lib_writer as lib
 
 R = 8314.51
 # Atomic weights and valences of the element table, for the expected values.

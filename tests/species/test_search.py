@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-import thermo_lib_writer as lib
+from support import thermo_lib_writer as lib
 
 CASE = ["reac fuel CH4 wt%=100 t,k=298.15 oxid O2 wt%=75 t,k=298.15 oxid N2 wt%=25 t,k=298.15",
         "prob tp p,bar=1 t,k=3000"]

@@ -16,7 +16,7 @@ from pathlib import Path
 import pytest
 
 import py_vorel
-from conftest import run_case
+from support import run_case
 
 DATA = Path(__file__).parent / "data"
 LIBRARY = DATA / "utherm_library.inp"

@@ -252,7 +252,7 @@ def broken_libraries():
 def run_with_library(tmp_path, lines, library=None):
     """Runs one case (lines, then "end") with the standard library, or the given bytes,
     as "thermo.lib" beside it; returns the report's lines."""
-    from conftest import run_case
+    from . import run_case
 
     path = tmp_path / "thermo.lib"
     if library is None:

@@ -5,19 +5,14 @@ report pages."""
 import functools
 import math
 import os
-import sys
 import xml.etree.ElementTree as ET
 
 import thermochem
 
 import py_vorel
-from conftest import run_case
-
-_TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir)
-sys.path.insert(0, os.path.join(_TESTS, "species"))
-sys.path.insert(0, os.path.join(_TESTS, "equilibrium"))
-import thermo_lib_writer as lib  # noqa: E402
-from cantera_reference import RR, Reference  # noqa: E402
+from . import run_case
+from . import thermo_lib_writer as lib
+from .cantera_reference import RR, Reference
 
 BURCAT = os.path.join(os.path.dirname(thermochem.__file__), "BURCAT_THR.xml")
 

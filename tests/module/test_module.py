@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-from conftest import run_python, store_lines
+from support import run_python, store_lines
 
 ROUTINES = ["setinpline", "py_vorel", "cphs", "allcon", "efmt", "eqlbrm", "gauss", "infree", "input", "matrix",
             "newof", "out1", "out2", "out3", "react", "search", "seten", "thermp", "utherm", "varfmt"]
@@ -167,6 +167,85 @@ def test_conversion_messages_of_the_other_routines(call, message):
     with pytest.raises(Exception) as e:
         call()
     assert str(e.value) == message
+
+
+# Every argument that can fail to convert, with the message callers match on, exactly as
+# the module has always written it (the doubled "py_vorel.py_vorel." and the missing blank
+# before "`line'" included).
+CONVERSION_FAILURES = [
+    ("setinpline", "ninp", "py_vorel.setinpline() 1st argument (ninp) can't be converted to int"),
+    ("setinpline", "line", "string_from_pyobj failed in converting 2nd argument`line' of py_vorel.setinpline to C string"),
+    ("py_vorel", "prefix", "string_from_pyobj failed in converting 1st argument`prefix' of py_vorel.py_vorel to C string"),
+    ("py_vorel", "myfile", "string_from_pyobj failed in converting 2nd argument`myfile' of py_vorel.py_vorel to C string"),
+    ("py_vorel", "make_out_files", "py_vorel.py_vorel() 3rd argument (make_out_files) can't be converted to int"),
+    ("py_vorel", "read_data", "py_vorel.py_vorel() 4th argument (read_data) can't be converted to int"),
+    ("efmt", "fone", "string_from_pyobj failed in converting 1st argument`fone' of py_vorel.efmt to C string"),
+    ("efmt", "aa", "string_from_pyobj failed in converting 2nd argument`aa' of py_vorel.efmt to C string"),
+    ("efmt", "vx", "py_vorel.py_vorel.efmt: failed to create array from the 3rd argument `vx`"),
+    ("infree", "cin", "py_vorel.py_vorel.infree: failed to create array from the 2nd argument `cin`"),
+    ("infree", "ncin", "py_vorel.infree() 3rd argument (ncin) can't be converted to int"),
+    ("infree", "lcin", "py_vorel.py_vorel.infree: failed to create array from the 4th argument `lcin`"),
+    ("infree", "dpin", "py_vorel.py_vorel.infree: failed to create array from the 5th argument `dpin`"),
+    ("input", "ensert", "py_vorel.py_vorel.input: failed to create array from the 3rd argument `ensert`"),
+    ("varfmt", "vx", "py_vorel.py_vorel.varfmt: failed to create array from the 1st argument `vx`"),
+]
+FLAGS = [("infree", "readok"), ("input", "readok"), ("input", "caseok"), ("utherm", "readok")]
+
+
+def parameters(routine):
+    """The arguments of a routine as its docstring lists them: name and kind, in order."""
+    doc = getattr(py_vorel, routine).__doc__
+    if "Parameters" not in doc:
+        return []
+    rows = doc.split("----------\n", 1)[1].strip().split("\n")
+    return [tuple(row.split(" : input ")) for row in rows]
+
+
+def good_arguments(routine, dataset):
+    cin, lcin, dpin = dataset
+    return {"setinpline": [1, "x"], "py_vorel": ["", "x.inp", 0, 0], "efmt": ["9X, ", "x", np.zeros(50)],
+            "infree": [True, cin, 1, lcin, dpin], "input": [True, True, np.full(20, b" ", dtype="S15")],
+            "utherm": [True], "varfmt": [np.zeros(8)]}[routine]
+
+
+def test_every_argument_has_its_conversion_row():
+    listed = {(r, name) for r in ROUTINES for name, _ in parameters(r)}
+    assert listed == {(r, name) for r, name, _ in CONVERSION_FAILURES} | set(FLAGS)
+
+
+@pytest.mark.parametrize("routine, name, message", CONVERSION_FAILURES)
+def test_every_conversion_failure_names_its_routine_and_argument(routine, name, message, dataset):
+    names, kinds = zip(*parameters(routine))
+    position = names.index(name)
+    kind = kinds[position]
+    args = good_arguments(routine, dataset)
+    if kind == "int":
+        args[position], error, cause = "abc", ValueError, ValueError
+    elif kind.startswith("string"):
+        args[position], error, cause = "caf\u00e9", py_vorel._py_vorel_error, UnicodeEncodeError
+    else:
+        good = np.asarray(args[position])
+        args[position], error, cause = good[:-1], ValueError, ValueError
+    store_lines(["keep"])
+    with pytest.raises(error) as e:
+        getattr(py_vorel, routine)(*args)
+    assert str(e.value) == message
+    assert isinstance(e.value.__cause__, cause) and str(e.value.__cause__) != message
+    assert stored_line(1) == b"keep".ljust(132) and py_vorel.kio_comm.nlinesset[()] == 1
+
+
+class NoTruthValue:
+    def __bool__(self):
+        raise RuntimeError("no truth value here")
+
+
+@pytest.mark.parametrize("routine, name", FLAGS)
+def test_a_flag_without_a_truth_value_raises_its_own_error(routine, name, dataset):
+    names = [n for n, _ in parameters(routine)]
+    args = good_arguments(routine, dataset)
+    args[names.index(name)] = NoTruthValue()
+    with pytest.raises(RuntimeError, match="^no truth value here$"):
+        getattr(py_vorel, routine)(*args)
 
 
 def test_a_flag_takes_the_truth_value():

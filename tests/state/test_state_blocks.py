@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-from conftest import run_python
+from support import run_python
 
 BLOCKS = ["kio_comm", "kio_inp", "comp", "indx", "inpt", "misci", "miscl", "miscr",
           "cdata", "prtout", "reactn", "therm", "rockt", "shocks", "trnp", "trpts"]

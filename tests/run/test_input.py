@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-from conftest import run_case, store_lines
+from support import run_case, store_lines
 
 # Reactants with formulas and enthalpies: no library lookup is needed.
 REAC = ["reac fuel CH4 C 1 H 4 h,kj/mol=-74.6 wt%=100 t,k=298.15",

@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import py_vorel
-from conftest import run_case, store_lines
+from support import run_case, store_lines
 
 
 def read_datasets(lines, dataset, calls=1):

@@ -1,12 +1,12 @@
 """The run driver: file names, the missing-input line, opening failures, banner and cases."""
 
 import os
-import sys
 
 import pytest
 
 import py_vorel
-from conftest import run_case, store_lines
+from support import run_case, store_lines
+from support import thermo_lib_writer as lib
 
 
 def files_in(directory):
@@ -113,8 +113,6 @@ def test_every_case_of_the_input_is_read(tmp_path):
     ("shock p,bar=1 t,k=298.15 u1=1500", " SHOCK PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (SHCK)"),
 ])
 def test_a_problem_kind_not_built_yet_says_so(tmp_path, prob, message):
-    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "species"))
-    import thermo_lib_writer as lib
     out = lib.run_with_library(tmp_path, ["prob " + prob,
                                           "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"])
     assert message in out and out[out.index(message) - 1] == ""

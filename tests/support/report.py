@@ -2,14 +2,11 @@
 gas holding exactly the engine's H/O gas data, as an independent solver."""
 
 import os
-import sys
 
 import cantera as ct
 
-from conftest import run_case
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "species"))
-import thermo_lib_writer as lib  # noqa: E402
+from . import run_case
+from . import thermo_lib_writer as lib
 
 RR = 8314.51
 H_O_GASES = ["H", "H2", "O", "O2", "OH", "H2O"]
