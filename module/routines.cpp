@@ -43,10 +43,10 @@ PyObject* call_setinpline(PyObject*, PyObject* args, PyObject* kwds) {
   }
   Int ninp = 0;
   if (!int_from_pyobj(&ninp, ninp_obj, arg[1])) return nullptr;
-  Text<132> line;
-  if (!string_from_pyobj(line.c, 132, line_obj, arg[2])) return nullptr;
+  Text<input_line_length> line;
+  if (!string_from_pyobj(line.c, input_line_length, line_obj, arg[2])) return nullptr;
   if (!setinpline(ninp, line)) {
-    PyErr_Format(error, "%s must lie in 1..50 (the input-line buffer), got %d", argument_label(arg[1]).c_str(),
+    PyErr_Format(error, "%s must lie in 1..%d (the input-line buffer), got %d", argument_label(arg[1]).c_str(), max_input_lines,
                  static_cast<int>(ninp));
     return nullptr;
   }
@@ -61,10 +61,10 @@ PyObject* call_py_vorel(PyObject*, PyObject* args, PyObject* kwds) {
                                    &myfile_obj, &make_obj, &read_obj)) {
     return nullptr;
   }
-  Text<196> prefix;
-  Text<200> myfile;
+  Text<prefix_length> prefix;
+  Text<file_name_length> myfile;
   Int make_out_files = 0, read_data = 0;
-  if (!string_from_pyobj(prefix.c, 196, prefix_obj, arg[1]) || !string_from_pyobj(myfile.c, 200, myfile_obj, arg[2]) ||
+  if (!string_from_pyobj(prefix.c, prefix_length, prefix_obj, arg[1]) || !string_from_pyobj(myfile.c, file_name_length, myfile_obj, arg[2]) ||
       !int_from_pyobj(&make_out_files, make_obj, arg[3]) || !int_from_pyobj(&read_data, read_obj, arg[4])) {
     return nullptr;
   }
@@ -82,25 +82,25 @@ PyObject* call_infree(PyObject*, PyObject* args, PyObject* kwds) {
   }
   Flag readok = 0;
   if (!flag_from_pyobj(&readok, readok_obj)) return nullptr;
-  PyArrayObject* cin = array_from_pyobj(cin_obj, NPY_STRING, 15, 600, arg[2]);
+  PyArrayObject* cin = array_from_pyobj(cin_obj, NPY_STRING, name_length, dataset_capacity, arg[2]);
   if (cin == nullptr) return nullptr;
   Int ncin = 0;
   if (!int_from_pyobj(&ncin, ncin_obj, arg[3])) {
     Py_DECREF(cin);
     return nullptr;
   }
-  PyArrayObject* lcin = array_from_pyobj(lcin_obj, NPY_INT32, 4, 600, arg[4]);
+  PyArrayObject* lcin = array_from_pyobj(lcin_obj, NPY_INT32, 4, dataset_capacity, arg[4]);
   if (lcin == nullptr) {
     Py_DECREF(cin);
     return nullptr;
   }
-  PyArrayObject* dpin = array_from_pyobj(dpin_obj, NPY_DOUBLE, 8, 600, arg[5]);
+  PyArrayObject* dpin = array_from_pyobj(dpin_obj, NPY_DOUBLE, 8, dataset_capacity, arg[5]);
   if (dpin == nullptr) {
     Py_DECREF(cin);
     Py_DECREF(lcin);
     return nullptr;
   }
-  blank_pad_items(static_cast<char*>(PyArray_DATA(cin)), 600, 15);
+  blank_pad_items(static_cast<char*>(PyArray_DATA(cin)), dataset_capacity, name_length);
   infree(readok, *static_cast<DatasetTexts*>(PyArray_DATA(cin)), ncin, *static_cast<DatasetKinds*>(PyArray_DATA(lcin)),
          *static_cast<DatasetValues*>(PyArray_DATA(dpin)));
   Py_DECREF(cin);
@@ -119,9 +119,9 @@ PyObject* call_input(PyObject*, PyObject* args, PyObject* kwds) {
   }
   Flag readok = 0, caseok = 0;
   if (!flag_from_pyobj(&readok, readok_obj) || !flag_from_pyobj(&caseok, caseok_obj)) return nullptr;
-  PyArrayObject* ensert = array_from_pyobj(ensert_obj, NPY_STRING, 15, 20, arg[3]);
+  PyArrayObject* ensert = array_from_pyobj(ensert_obj, NPY_STRING, name_length, max_inserts, arg[3]);
   if (ensert == nullptr) return nullptr;
-  blank_pad_items(static_cast<char*>(PyArray_DATA(ensert)), 20, 15);
+  blank_pad_items(static_cast<char*>(PyArray_DATA(ensert)), max_inserts, name_length);
   input(readok, caseok, *static_cast<InsertList*>(PyArray_DATA(ensert)));
   Py_DECREF(ensert);
   return finish();
@@ -180,11 +180,11 @@ PyObject* call_efmt(PyObject*, PyObject* args, PyObject* kwds) {
     return nullptr;
   }
   Text<4> fone;
-  Text<15> aa;
-  if (!string_from_pyobj(fone.c, 4, fone_obj, arg[1]) || !string_from_pyobj(aa.c, 15, aa_obj, arg[2])) {
+  Text<name_length> aa;
+  if (!string_from_pyobj(fone.c, 4, fone_obj, arg[1]) || !string_from_pyobj(aa.c, name_length, aa_obj, arg[2])) {
     return nullptr;
   }
-  PyArrayObject* vx = array_from_pyobj(vx_obj, NPY_DOUBLE, 8, 50, arg[3]);
+  PyArrayObject* vx = array_from_pyobj(vx_obj, NPY_DOUBLE, 8, max_equations, arg[3]);
   if (vx == nullptr) return nullptr;
   efmt(fone, aa, static_cast<const Real*>(PyArray_DATA(vx)));
   Py_DECREF(vx);
@@ -196,7 +196,7 @@ PyObject* call_varfmt(PyObject*, PyObject* args, PyObject* kwds) {
   const ArgumentList arg{"varfmt", kwlist};
   PyObject* vx_obj = nullptr;
   if (!PyArg_ParseTupleAndKeywords(args, kwds, "O:py_vorel.varfmt", const_cast<char**>(kwlist), &vx_obj)) return nullptr;
-  PyArrayObject* vx = array_from_pyobj(vx_obj, NPY_DOUBLE, 8, 8, arg[1]);
+  PyArrayObject* vx = array_from_pyobj(vx_obj, NPY_DOUBLE, 8, max_points, arg[1]);
   if (vx == nullptr) return nullptr;
   varfmt(static_cast<const Real*>(PyArray_DATA(vx)));
   Py_DECREF(vx);
