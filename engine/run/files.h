@@ -9,6 +9,7 @@
 #include "io/format.h"
 #include "io/record_file.h"
 #include "io/text_file.h"
+#include "state/run_outcome.h"
 
 namespace vorel {
 
@@ -28,6 +29,13 @@ extern RunFiles files;
 void report(std::string_view layout, std::span<const io::Item> items);
 inline void report(std::string_view layout, std::initializer_list<io::Item> items = {}) {
   report(layout, std::span<const io::Item>(items.begin(), items.size()));
+}
+
+// The message of a failure: written like report(), and noted in the run's outcome
+// whether or not the report is written.
+void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items);
+inline void report_failure(OutcomeKind kind, std::string_view layout, std::initializer_list<io::Item> items = {}) {
+  report_failure(kind, layout, std::span<const io::Item>(items.begin(), items.size()));
 }
 
 // True when messages are to be written (kio_comm.makeio).

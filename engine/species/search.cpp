@@ -22,7 +22,7 @@ constexpr int max_elements = 20;
 constexpr int max_list = 600;  // names of the only and omit lists
 
 void storage_error() {
-  report("(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
+  report_failure(OutcomeKind::storage, "(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
   indx.ngc = 0;
 }
 
@@ -178,7 +178,8 @@ void search() {
     bool present = false;
     for (int j = 1; j <= indx.ngc && !present; ++j) present = miscr.a(i, j) != 0.0;
     if (!present) {
-      report("(/' PRODUCT SPECIES CONTAINING THE ELEMENT',A3,' MISSING'//13X,'FATAL ERROR (SEARCH)')",
+      report_failure(OutcomeKind::missing_products,
+                     "(/' PRODUCT SPECIES CONTAINING THE ELEMENT',A3,' MISSING'//13X,'FATAL ERROR (SEARCH)')",
              {cdata.elmt(i).view()});
       indx.ngc = 0;
       return;
