@@ -22,7 +22,7 @@ constexpr int max_elements = 20;
 constexpr int max_list = 600;  // names of the only and omit lists
 
 void storage_error() {
-  report_failure(OutcomeKind::storage, "(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
+  report_failure(OutcomeKind::too_many_products, "(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
   indx.ngc = 0;
 }
 

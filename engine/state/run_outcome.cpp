@@ -10,7 +10,7 @@ constexpr std::string_view kind_names[] = {
     "none",          "missing_input",    "cannot_open",      "input_format",  "dataset",
     "reactants",     "library",          "storage",          "missing_products", "unsolvable_state",
     "singular_matrix", "iteration_limit", "condensed_set",   "insert_needed", "electron_balance",
-    "temperature_range", "stopped",      "derivative_singular"};
+    "temperature_range", "stopped",      "derivative_singular", "too_many_products"};
 
 // The lines of a message as one line: each trimmed, runs of blanks made one, empty lines
 // left out (a message begins with one).

@@ -33,7 +33,8 @@ enum class OutcomeKind : int {
   electron_balance = 14,    // the electron balance did not converge
   temperature_range = 15,   // the point lies outside the temperature range of the species data
   stopped = 16,             // "CALCULATIONS STOPPED AFTER POINT n"
-  derivative_singular = 17  // the derivative system is singular: frozen values stand in
+  derivative_singular = 17,  // the derivative system is singular: frozen values stand in
+  too_many_products = 18     // the case's elements make more product species than a case holds
 };
 
 // The identifier of a kind ("iteration_limit"); "none" for an unknown number.
