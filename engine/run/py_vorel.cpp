@@ -1,6 +1,7 @@
 // The driver of a run.
 #include "run/py_vorel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -142,8 +143,6 @@ std::string problem_name() {
   return "";
 }
 
-int within(int n, int hi) { return n < 0 ? 0 : (n > hi ? hi : n); }
-
 // The case the reader has just returned. At the end of the input a case that holds no
 // error is no case at all, and the errors of one that does end the run.
 void record_case_read(Flag readok, Flag caseok) {
@@ -160,7 +159,7 @@ void record_case_read(Flag readok, Flag caseok) {
   c->problem = problem_name();
   // Every ratio, pressure (or volume) and temperature of an assigned-state case is a point.
   if (caseok && !rockt.rkt && (miscl.tp || miscl.hp || miscl.sp))
-    c->points_assigned = within(indx.nof, 52) * within(indx.np, 26) * within(indx.nt, 51);
+    c->points_assigned = std::clamp(indx.nof, 0, 52) * std::clamp(indx.np, 0, 26) * std::clamp(indx.nt, 0, 51);
 }
 
 // Species selection found no product: the run ends, for the reason search gave.

@@ -1,16 +1,22 @@
 #include "state/run_outcome.h"
 
+#include <iterator>
+#include <utility>
+
 namespace vorel {
 
 RunOutcome run_outcome;
 
 namespace {
 
+// By OutcomeKind number.
 constexpr std::string_view kind_names[] = {
-    "none",          "missing_input",    "cannot_open",      "input_format",  "dataset",
-    "reactants",     "library",          "storage",          "missing_products", "unsolvable_state",
-    "singular_matrix", "iteration_limit", "condensed_set",   "insert_needed", "electron_balance",
-    "temperature_range", "stopped",      "derivative_singular", "too_many_products"};
+    "none",           "missing_input",    "cannot_open",      "input_format",      "dataset",
+    "reactants",      "library",          "storage",          "missing_products",  "unsolvable_state",
+    "singular_matrix", "iteration_limit", "condensed_set",    "insert_needed",     "electron_balance",
+    "temperature_range", "stopped",       "derivative_singular", "too_many_products"};
+static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::too_many_products) + 1,
+              "one name per kind");
 
 // The lines of a message as one line: each trimmed, runs of blanks made one, empty lines
 // left out (a message begins with one).
@@ -110,9 +116,9 @@ void RunOutcome::end_point(PointStatus status) {
 }
 
 void RunOutcome::note(OutcomeKind kind, std::string_view text) {
-  CaseOutcome* c = open_case();
   if (!running) return;
-  if (!c) return add(fatal, kind, text, messages_dropped);
+  CaseOutcome* c = open_case();
+  if (!c) return add(fatal, kind, text, messages_dropped);  // before the first case: the run ends
   if (point_open && !c->points.empty()) return add(c->points.back().messages, kind, text, messages_dropped);
   add(c->messages, kind, text, messages_dropped);
 }
