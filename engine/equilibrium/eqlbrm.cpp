@@ -234,8 +234,9 @@ void apply_step(double dlnt) {
 
 // The iteration limit: fail, or once per call try again without the condensed species.
 Next iteration_limit() {
-  report_failure(OutcomeKind::iteration_limit, "(/,I4,' ITERATIONS DID NOT SATISFY CONVERGENCE',/,15x,             ' REQUIREMENTS FOR THE POINT',I5,' (EQLBRM)')",
-         {st.max_iterations, indx.npt});
+  report_failure(OutcomeKind::iteration_limit,
+                 "(/,I4,' ITERATIONS DID NOT SATISFY CONVERGENCE',/,15x,             ' REQUIREMENTS FOR THE POINT',I5,' (EQLBRM)')",
+                 {st.max_iterations, indx.npt});
   if (indx.nc == 0 || st.limit_met) return Next::fail;
   st.limit_met = true;
   if (miscl.hp && indx.npt == 1 && miscr.tt <= 100.0) {

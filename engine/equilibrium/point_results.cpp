@@ -126,7 +126,8 @@ Next final_results() {
 
   const double t = miscr.tt;
   if ((therm.tg(1) <= t && t <= therm.tg(4)) || miscl.shock) return Next::done;
-  report_failure(OutcomeKind::temperature_range, "(' THE TEMPERATURE=',E12.4,' IS OUT OF RANGE FOR POINT',I5,        '(EQLBRM)')", {t, indx.npt});
+  report_failure(OutcomeKind::temperature_range,
+                 "(' THE TEMPERATURE=',E12.4,' IS OUT OF RANGE FOR POINT',I5,        '(EQLBRM)')", {t, indx.npt});
   if (near_range_low * therm.tg(1) <= t && t <= near_range_high * therm.tg(4)) return Next::done;
   // The point stays in the results, but the problem stops here.
   miscr.tt = 0.0;

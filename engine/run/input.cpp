@@ -183,7 +183,8 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
       int k = indx.nfla(n) + 1;
       if (k > 12) {
         caseok = 0;
-        report_failure(OutcomeKind::storage, "(/' MORE THAN 12 ELEMENTS IN THE FORMULA OF REACTANT',I3,' (INPUT)')", {n});
+        report_failure(OutcomeKind::storage,
+                       "(/' MORE THAN 12 ELEMENTS IN THE FORMULA OF REACTANT',I3,' (INPUT)')", {n});
         i += 2;
         continue;
       }

@@ -81,7 +81,8 @@ bool set_electron_element() {
   bool last_is_electron = indx.nlm >= 1 && indx.nlm <= 20 && cdata.elmt(indx.nlm) == "E";
   if (miscl.ions && !last_is_electron) {
     if (indx.nlm >= 20) {
-      report_failure(OutcomeKind::storage, "(/' TOO MANY ELEMENTS TO ADD THE ELECTRON (MORE THAN',I3,') (main)')", {20});
+      report_failure(OutcomeKind::storage,
+                     "(/' TOO MANY ELEMENTS TO ADD THE ELECTRON (MORE THAN',I3,') (main)')", {20});
       return false;
     }
     indx.nlm += 1;
@@ -165,7 +166,8 @@ void record_case_read(Flag readok, Flag caseok) {
 // Species selection found no product: the run ends, for the reason search gave.
 void record_no_products() {
   CaseOutcome* c = run_outcome.open_case();
-  if (c && c->messages.empty()) run_outcome.note(OutcomeKind::missing_products, "NO PRODUCT SPECIES FOR THE CASE (main)");
+  if (c && c->messages.empty())
+    run_outcome.note(OutcomeKind::missing_products, "NO PRODUCT SPECIES FOR THE CASE (main)");
   run_outcome.fatal_from_case();
 }
 

@@ -68,9 +68,10 @@ bool look_up(int n) {
       if (t == 0.0) {
         t = reactn.rtemp(n) = miscr.tt = t1;
       } else if (std::fabs(t - t1) > 10.0) {
-        report_failure(OutcomeKind::reactants, "(/' REACTANT ',A15,'HAS BEEN DEFINED FOR THE TEMPERATURE',F8.2,'K ONLY.'/"
-               "' YOUR TEMPERATURE ASSIGNMENT',F8.2,' IS MORE THAN 10 K FROM THIS VALUE. (REACT)')",
-               {cdata.rname(n).view(), t1, t});
+        report_failure(OutcomeKind::reactants,
+                       "(/' REACTANT ',A15,'HAS BEEN DEFINED FOR THE TEMPERATURE',F8.2,'K ONLY.'/"
+                       "' YOUR TEMPERATURE ASSIGNMENT',F8.2,' IS MORE THAN 10 K FROM THIS VALUE. (REACT)')",
+                       {cdata.rname(n).view(), t1, t});
         return false;
       } else if (std::fabs(t - t1) > 1.0) {
         report("(/' NOTE! REACTANT ',A15,'HAS BEEN DEFINED FOR TEMPERATURE',F8.2,'K ONLY.'/"
@@ -109,9 +110,10 @@ bool look_up(int n) {
     return true;
   }
 
-  report_failure(OutcomeKind::reactants, "(/' YOUR ASSIGNED TEMPERATURE',F8.2,'K FOR ',A15/'IS OUTSIDE ITS TEMPERATURE RANGE',F8.2,' TO',F9.2,"
-         "'K (REACT)')",
-         {t, cdata.rname(n).view(), tmin, tmax});
+  report_failure(OutcomeKind::reactants,
+                 "(/' YOUR ASSIGNED TEMPERATURE',F8.2,'K FOR ',A15/'IS OUTSIDE ITS TEMPERATURE RANGE',F8.2,' TO',F9.2,"
+                 "'K (REACT)')",
+                 {t, cdata.rname(n).view(), tmin, tmax});
   cdata.energy(n).blank();
   return false;
 }

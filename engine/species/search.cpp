@@ -22,7 +22,8 @@ constexpr int max_elements = 20;
 constexpr int max_list = 600;  // names of the only and omit lists
 
 void storage_error() {
-  report_failure(OutcomeKind::too_many_products, "(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
+  report_failure(OutcomeKind::too_many_products,
+                 "(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
   indx.ngc = 0;
 }
 
@@ -180,7 +181,7 @@ void search() {
     if (!present) {
       report_failure(OutcomeKind::missing_products,
                      "(/' PRODUCT SPECIES CONTAINING THE ELEMENT',A3,' MISSING'//13X,'FATAL ERROR (SEARCH)')",
-             {cdata.elmt(i).view()});
+                     {cdata.elmt(i).view()});
       indx.ngc = 0;
       return;
     }

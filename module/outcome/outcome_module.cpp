@@ -31,7 +31,8 @@ bool find_reader() {
   // RTLD_NOLOAD: only the copy the interpreter has loaded, never a second one.
   void* handle = dlopen(PyBytes_AS_STRING(bytes), RTLD_NOW | RTLD_NOLOAD);
   if (handle == nullptr) {
-    PyErr_Format(PyExc_ImportError, "py_vorel is imported but its shared object %s is not loaded", PyBytes_AS_STRING(bytes));
+    PyErr_Format(PyExc_ImportError, "py_vorel is imported but its shared object %s is not loaded",
+                 PyBytes_AS_STRING(bytes));
     Py_DECREF(bytes);
     return false;
   }

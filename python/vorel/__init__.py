@@ -28,7 +28,8 @@ def outcome():
       temperature, pressure and mixture ratio it started from), ``status`` ("converged";
       "failed": dropped from the results; "stopped": kept, but outside the temperature
       range of the species data, so the problem went no further), ``kind`` (why it failed
-      or stopped, None when it converged) and ``messages``.
+      or stopped, None when it converged) and ``messages`` (a converged point may have
+      some too: a singular matrix it got past, a temperature just beyond the data's range).
     - a message: ``kind``, a code such as "iteration_limit", "singular_matrix",
       "temperature_range", "stopped", "insert_needed", "dataset", "library", "storage"
       (pick hints by it, not by the text), and ``text``, the engine's own message as in the
