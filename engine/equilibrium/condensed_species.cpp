@@ -65,12 +65,13 @@ int position_in_list(int j) {
 // Room for one more condensed species: the list and the Newton system must still fit.
 bool room_for_one_more(int j) {
   if (indx.npr + 1 > max_in_solution) {
-    report("(/' CANNOT ADD ',A,': MORE THAN',I3,' CONDENSED SPECIES (EQLBRM)')",
-           {cdata.prod(j).trimmed(), max_in_solution});
+    report_failure(OutcomeKind::storage, "(/' CANNOT ADD ',A,': MORE THAN',I3,' CONDENSED SPECIES (EQLBRM)')",
+                   {cdata.prod(j).trimmed(), max_in_solution});
     return false;
   }
   if (indx.nlm + indx.npr + 1 + 2 > max_equations) {
-    report("(/' CANNOT ADD ',A,': MORE THAN',I3,' EQUATIONS (EQLBRM)')", {cdata.prod(j).trimmed(), max_equations});
+    report_failure(OutcomeKind::storage, "(/' CANNOT ADD ',A,': MORE THAN',I3,' EQUATIONS (EQLBRM)')",
+                   {cdata.prod(j).trimmed(), max_equations});
     return false;
   }
   return true;
@@ -201,7 +202,8 @@ Next settle_condensed() {
 }  // namespace
 
 void low_temperature_message() {
-  report("(/' LOW TEMPERATURE IMPLIES A CONDENSED SPECIES SHOULD HA',        'VE BEEN INSERTED,',                                              /' RESTART WITH insert DATASET (EQLBRM)')");
+  report_failure(OutcomeKind::insert_needed,
+                 "(/' LOW TEMPERATURE IMPLIES A CONDENSED SPECIES SHOULD HA',        'VE BEEN INSERTED,',                                              /' RESTART WITH insert DATASET (EQLBRM)')");
 }
 
 // At entry: every condensed species in the solution takes the phase that reaches T.
@@ -254,8 +256,9 @@ Next converged_handling() {
 
   st.settle_passes = st.settle_passes + 1;
   if (st.settle_passes > st.max_settle_passes) {
-    report("(/,I3,' CONVERGENCES FAILED TO ESTABLISH SET OF CONDENSED',        ' SPECIES (EQLBRM)')",
-           {st.max_settle_passes});
+    report_failure(OutcomeKind::condensed_set,
+                   "(/,I3,' CONVERGENCES FAILED TO ESTABLISH SET OF CONDENSED',        ' SPECIES (EQLBRM)')",
+                   {st.max_settle_passes});
     return Next::fail;
   }
   print_trace();
@@ -327,8 +330,9 @@ Next restart_gas_phase() {
 Next singular_while_iterating() {
   const int k = point();
   const int msing = misci.msing;
-  report("(/' SINGULAR MATRIX, ITERATION',I3,'  VARIABLE',I3,                '(EQLBRM)')",
-         {st.iteration_count, msing});
+  report_failure(OutcomeKind::singular_matrix,
+                 "(/' SINGULAR MATRIX, ITERATION',I3,'  VARIABLE',I3,                '(EQLBRM)')",
+                 {st.iteration_count, msing});
   st.singular_variable = msing;
   st.singular_count = st.singular_count + 1;
   if (st.singular_count > max_singular_systems) return Next::fail;

@@ -113,7 +113,7 @@ void start_point() {
 void fail_point() {
   indx.npt = indx.npt - 1;
   miscr.tt = 0.0;
-  report("(/' CALCULATIONS STOPPED AFTER POINT',I3,'(EQLBRM)')", {indx.npt});
+  report_failure(OutcomeKind::stopped, "(/' CALCULATIONS STOPPED AFTER POINT',I3,'(EQLBRM)')", {indx.npt});
 }
 
 void print_matrix() {
@@ -234,8 +234,9 @@ void apply_step(double dlnt) {
 
 // The iteration limit: fail, or once per call try again without the condensed species.
 Next iteration_limit() {
-  report("(/,I4,' ITERATIONS DID NOT SATISFY CONVERGENCE',/,15x,             ' REQUIREMENTS FOR THE POINT',I5,' (EQLBRM)')",
-         {st.max_iterations, indx.npt});
+  report_failure(OutcomeKind::iteration_limit,
+                 "(/,I4,' ITERATIONS DID NOT SATISFY CONVERGENCE',/,15x,             ' REQUIREMENTS FOR THE POINT',I5,' (EQLBRM)')",
+                 {st.max_iterations, indx.npt});
   if (indx.nc == 0 || st.limit_met) return Next::fail;
   st.limit_met = true;
   if (miscl.hp && indx.npt == 1 && miscr.tt <= 100.0) {
@@ -382,8 +383,10 @@ void print_trace() {
 
 void eqlbrm() {
   using namespace equilibrium;
+  const PointRecord record(indx.ip, indx.it, miscr.tt, miscr.pp, miscr.oxfl, indx.npt, miscr.tt);
   if (const char* misfit = state_misfit()) {
-    report("(/' POINT',I3,' CANNOT BE SOLVED: ',A,' (EQLBRM)')", {indx.npt, misfit});
+    report_failure(OutcomeKind::unsolvable_state, "(/' POINT',I3,' CANNOT BE SOLVED: ',A,' (EQLBRM)')",
+                   {indx.npt, misfit});
     indx.npt = indx.npt - 1;
     miscr.tt = 0.0;
     misci.lsave = indx.nlm;

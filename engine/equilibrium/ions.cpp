@@ -93,7 +93,7 @@ Next charge_balance() {
     if (std::abs(dpi) <= single_1e_4) break;
     miscr.x(es) = miscr.x(es) + dpi;
     if (iter + 1 > max_balance_passes) {
-      report("(/' DID NOT CONVERGE ON ELECTRON BALANCE (EQLBRM)')");
+      report_failure(OutcomeKind::electron_balance, "(/' DID NOT CONVERGE ON ELECTRON BALANCE (EQLBRM)')");
       return Next::fail;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "io/report_sink.h"
 #include "state/blocks.h"
+#include "state/run_outcome.h"
 #include "state/workspace.h"
 
 namespace vorel {
@@ -38,6 +39,7 @@ void mixture_table(int nlm) {
 }  // namespace
 
 void newof() {
+  run_outcome.begin_ratio();
   const double r = miscr.oxfl;
   const double t = r + 1.0;
   const bool table = miscl.short_bn == 0 && reporting();

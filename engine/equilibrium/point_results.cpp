@@ -93,7 +93,7 @@ Next pressure_derivatives() {
 // The frozen-composition values stand in for a singular derivative system.
 Next derivative_singular() {
   const int k = point();
-  report("(/' DERIVATIVE MATRIX SINGULAR (EQLBRM)')");
+  report_failure(OutcomeKind::derivative_singular, "(/' DERIVATIVE MATRIX SINGULAR (EQLBRM)')");
   prtout.dlvpt(k) = -1.0;
   prtout.dlvtp(k) = 1.0;
   prtout.cpr(k) = therm.cpsum;
@@ -127,11 +127,12 @@ Next final_results() {
 
   const double t = miscr.tt;
   if ((therm.tg(1) <= t && t <= therm.tg(4)) || miscl.shock) return Next::done;
-  report("(' THE TEMPERATURE=',E12.4,' IS OUT OF RANGE FOR POINT',I5,        '(EQLBRM)')", {t, indx.npt});
+  report_failure(OutcomeKind::temperature_range,
+                 "(' THE TEMPERATURE=',E12.4,' IS OUT OF RANGE FOR POINT',I5,        '(EQLBRM)')", {t, indx.npt});
   if (near_range_low * therm.tg(1) <= t && t <= near_range_high * therm.tg(4)) return Next::done;
   // The point stays in the results, but the problem stops here.
   miscr.tt = 0.0;
-  report("(/' CALCULATIONS STOPPED AFTER POINT',I3,'(EQLBRM)')", {indx.npt});
+  report_failure(OutcomeKind::stopped, "(/' CALCULATIONS STOPPED AFTER POINT',I3,'(EQLBRM)')", {indx.npt});
   return Next::done;
 }
 

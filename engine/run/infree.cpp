@@ -252,7 +252,7 @@ void infree(Flag& readok, DatasetTexts& cin, Int& ncin, DatasetKinds& lcin, Data
       continue;
     }
     if (ncin == 1) {
-      report("(/' FATAL ERROR IN INPUT FORMAT (INFREE)')");
+      report_failure(OutcomeKind::input_format, "(/' FATAL ERROR IN INPUT FORMAT (INFREE)')");
       readok = 0;
       return;
     }

@@ -42,7 +42,7 @@ void did_not_recognize(std::string_view label) {
   report("('  WARNING!!  DID NOT RECOGNIZE ',A15,' (INPUT)'/)", {label});
 }
 
-void fatal_dataset_error() { report("(/' FATAL ERROR IN DATASET (INPUT)')"); }
+void fatal_dataset_error() { report_failure(OutcomeKind::dataset, "(/' FATAL ERROR IN DATASET (INPUT)')"); }
 
 // Temperature conversions named by the letters of a label, applied in this order.
 double kelvin(double t, std::string_view label) {
@@ -140,13 +140,13 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
         reactn.pecwt(n) = value;
       } else {
         caseok = 0;
-        report("(/' REACTANT AMOUNT MISSING (INPUT)')");
+        report_failure(OutcomeKind::dataset, "(/' REACTANT AMOUNT MISSING (INPUT)')");
       }
       if (first == 'm' && n == 1) {
         miscl.moles = 1;
       } else if ((first == 'm' && !miscl.moles) || (first == 'w' && miscl.moles)) {
         caseok = 0;
-        report("(/' MOLES AND WEIGHT PERCENTS SHOULD NOT BE MIXED (INPUT)')");
+        report_failure(OutcomeKind::dataset, "(/' MOLES AND WEIGHT PERCENTS SHOULD NOT BE MIXED (INPUT)')");
       }
       i += number_next ? 2 : 1;
     } else if (first == 't') {
@@ -154,7 +154,7 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
         reactn.rtemp(n) = kelvin(value, lab);
       } else {
         caseok = 0;
-        report("(/' REACTANT TEMPERATURE MISSING (INPUT) ')");
+        report_failure(OutcomeKind::dataset, "(/' REACTANT TEMPERATURE MISSING (INPUT) ')");
       }
       i += number_next ? 2 : 1;
     } else if (first == 'h' || first == 'u') {
@@ -173,7 +173,8 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
       int k = indx.nfla(n) + 1;
       if (k > max_formula_pairs) {
         caseok = 0;
-        report("(/' MORE THAN 12 ELEMENTS IN THE FORMULA OF REACTANT',I3,' (INPUT)')", {n});
+        report_failure(OutcomeKind::storage,
+                       "(/' MORE THAN 12 ELEMENTS IN THE FORMULA OF REACTANT',I3,' (INPUT)')", {n});
         i += 2;
         continue;
       }
@@ -456,7 +457,7 @@ bool convert_equivalence_ratios(const CaseReading& c, Flag& caseok) {
     }
     if (std::fabs(d) < 1e-30) {
       caseok = 0;
-      report("(/' UNABLE TO PROCESS EQUIVALENCE RATIO =',E11.4,'(INPUT)')", {e});
+      report_failure(OutcomeKind::dataset, "(/' UNABLE TO PROCESS EQUIVALENCE RATIO =',E11.4,'(INPUT)')", {e});
       return false;
     }
     inpt.oxf(k) = x / d;
@@ -488,7 +489,7 @@ void complete_case(CaseReading& c, Flag& caseok) {
 
   if (c.reactants_given) react();
   if (reactn.nreac == 0 || indx.nlm <= 0) {
-    report("(/' ERROR IN REACTANTS DATASET (INPUT)')");
+    report_failure(OutcomeKind::reactants, "(/' ERROR IN REACTANTS DATASET (INPUT)')");
     caseok = 0;
     fatal_dataset_error();
     return;
@@ -500,7 +501,7 @@ void complete_case(CaseReading& c, Flag& caseok) {
     } else {
       inpt.oxf(1) = 0.0;
       caseok = 0;
-      report("(/' REACTANT AMOUNT MISSING (INPUT)')");
+      report_failure(OutcomeKind::dataset, "(/' REACTANT AMOUNT MISSING (INPUT)')");
       fatal_dataset_error();
       return;
     }
@@ -509,13 +510,13 @@ void complete_case(CaseReading& c, Flag& caseok) {
   }
   if (!(miscl.sp || miscl.tp || miscl.hp || rockt.rkt || miscl.detn || miscl.shock)) {
     caseok = 0;
-    report("(/' TYPE OF PROBLEM NOT SPECIFIED (INPUT)')");
+    report_failure(OutcomeKind::dataset, "(/' TYPE OF PROBLEM NOT SPECIFIED (INPUT)')");
   } else if (miscl.tp && inpt.t(1) <= 0.0) {
     caseok = 0;
-    report("(/' ASSIGNED VALUES OF TEMPERATURE ARE MISSING IN prob DATASET (INPUT)')");
+    report_failure(OutcomeKind::dataset, "(/' ASSIGNED VALUES OF TEMPERATURE ARE MISSING IN prob DATASET (INPUT)')");
   } else if (indx.np <= 0) {
     caseok = 0;
-    report("(/' ASSIGNED PRESSURE (OR DENSITY) MISSING IN prob DATASET (INPUT)')");
+    report_failure(OutcomeKind::dataset, "(/' ASSIGNED PRESSURE (OR DENSITY) MISSING IN prob DATASET (INPUT)')");
   }
   if (!caseok) fatal_dataset_error();
 }

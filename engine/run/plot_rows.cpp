@@ -13,7 +13,7 @@ void write_plot_rows() {
   if (!files.plot.is_open()) {
     std::string name(cdata.pfile.trimmed());
     if (!files.plot.open_write(name)) {
-      report("(/' CANNOT CREATE PLOT FILE ',A,' (main)')", {name});
+      report_failure(OutcomeKind::cannot_open, "(/' CANNOT CREATE PLOT FILE ',A,' (main)')", {name});
       return;
     }
   }

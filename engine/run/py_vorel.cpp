@@ -1,20 +1,22 @@
 // The driver of a run.
 #include "run/py_vorel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
 
+#include "io/console.h"
 #include "io/report_sink.h"
 #include "problems/deton.h"
 #include "problems/rocket.h"
 #include "problems/shck.h"
 #include "problems/thermp.h"
-#include "io/console.h"
 #include "run/input.h"
 #include "run/plot_rows.h"
 #include "species/search.h"
 #include "state/blocks.h"
+#include "state/run_outcome.h"
 #include "state/single_precision.h"
 #include "state/workspace.h"
 #include "transport/readtr.h"
@@ -43,6 +45,7 @@ void write_banner() {
 // is one, else on standard output.
 void cannot_open(const std::string& name) {
   std::string line = " CANNOT OPEN FILE " + name + " (main)";
+  run_outcome.note_fatal(OutcomeKind::cannot_open, line);
   if (reporting()) {
     report("(/A)", {line});
   } else if (kio_comm.makeio != 0) {
@@ -79,7 +82,8 @@ bool set_electron_element() {
   bool last_is_electron = indx.nlm >= 1 && indx.nlm <= max_elements && cdata.elmt(indx.nlm) == "E";
   if (miscl.ions && !last_is_electron) {
     if (indx.nlm >= max_elements) {
-      report("(/' TOO MANY ELEMENTS TO ADD THE ELECTRON (MORE THAN',I3,') (main)')", {max_elements});
+      report_failure(OutcomeKind::storage,
+                     "(/' TOO MANY ELEMENTS TO ADD THE ELECTRON (MORE THAN',I3,') (main)')", {max_elements});
       return false;
     }
     indx.nlm += 1;
@@ -130,6 +134,44 @@ void insert_condensed(const InsertList& ensert) {
   }
 }
 
+// The kind of problem the case asks for, in the order of the dispatch below.
+std::string problem_name() {
+  if (rockt.rkt) return "rocket";
+  if (miscl.hp) return miscl.vol ? "uv" : "hp";
+  if (miscl.tp) return miscl.vol ? "tv" : "tp";
+  if (miscl.sp) return miscl.vol ? "sv" : "sp";
+  if (miscl.detn) return "deton";
+  if (miscl.shock) return "shock";
+  return "";
+}
+
+// The case the reader has just returned. At the end of the input a case that holds no
+// error is no case at all, and the errors of one that does end the run.
+void record_case_read(Flag readok, Flag caseok) {
+  CaseOutcome* c = run_outcome.open_case();
+  if (!c) return;
+  if (!readok) {
+    run_outcome.fatal_from_case();
+    run_outcome.drop_case();
+    return;
+  }
+  run_outcome.cases_read += 1;
+  c->read = true;
+  c->name = cdata.case_bn.trimmed();
+  c->problem = problem_name();
+  // Every ratio, pressure (or volume) and temperature of an assigned-state case is a point.
+  if (caseok && !rockt.rkt && (miscl.tp || miscl.hp || miscl.sp))
+    c->points_assigned = clamped(indx.nof, max_ratios) * clamped(indx.np, max_pressures) * clamped(indx.nt, max_temperatures);
+}
+
+// Species selection found no product: the run ends, for the reason search gave.
+void record_no_products() {
+  CaseOutcome* c = run_outcome.open_case();
+  if (c && c->messages.empty())
+    run_outcome.note(OutcomeKind::missing_products, "NO PRODUCT SPECIES FOR THE CASE (main)");
+  run_outcome.fatal_from_case();
+}
+
 void run_problem() {
   if (rockt.rkt) {
     rocket();
@@ -145,6 +187,7 @@ void run_problem() {
 }  // namespace
 
 void py_vorel(const Text<prefix_length>& prefix, const Text<file_name_length>& myfile, Int make_out_files, Int read_data) {
+  run_outcome.begin_run();
   kio_comm.makeio = make_out_files;
   kio_comm.read_d = read_data;
   kio_comm.nline = kio_comm.nlinesset < 1 ? -1 : 0;
@@ -160,6 +203,8 @@ void py_vorel(const Text<prefix_length>& prefix, const Text<file_name_length>& m
 
   if (!io::file_exists(input_name)) {
     if (kio_comm.makeio != 0) console_line(" " + std::string(infile.view()) + " DOES NOT EXIST");
+    run_outcome.note_fatal(OutcomeKind::missing_input, input_name + " DOES NOT EXIST");
+    run_outcome.end_run();
     return;
   }
 
@@ -177,6 +222,7 @@ void py_vorel(const Text<prefix_length>& prefix, const Text<file_name_length>& m
   if (!opened) {
     cannot_open(failed);
     close_files();
+    run_outcome.end_run();
     return;
   }
 
@@ -190,25 +236,33 @@ void py_vorel(const Text<prefix_length>& prefix, const Text<file_name_length>& m
   while (readok) {
     indx.iplt = 0;
     indx.nplt = 0;
+    run_outcome.begin_case();
     input(readok, caseok, ensert);
+    record_case_read(readok, caseok);
     if (caseok && readok) {
       if (pure_fuel_conflict()) {
-        report("(/' OXIDANT NOT PERMITTED WHEN SPECIFYING 100% FUEL(main)')");
+        report_failure(OutcomeKind::dataset, "(/' OXIDANT NOT PERMITTED WHEN SPECIFYING 100% FUEL(main)')");
         continue;
       }
       if (!set_electron_element()) continue;
       for (int n = 1; n <= reactn.nreac && n <= max_reactants; ++n) reactn.jray(n) = 0;
       search();
-      if (indx.ngc == 0) break;
+      if (indx.ngc == 0) {
+        record_no_products();
+        break;
+      }
       miscl.newr = 0;
       if (miscl.trnspt) readtr();
       seed_estimate();
       insert_condensed(ensert);
+      run_outcome.cases_run += 1;
+      if (CaseOutcome* c = run_outcome.open_case()) c->run = true;
       run_problem();
       if (indx.nplt > 0) write_plot_rows();
     }
   }
   close_files();
+  run_outcome.end_run();
 }
 
 }  // namespace vorel

@@ -64,9 +64,10 @@ bool look_up(int n) {
       if (t == 0.0) {
         t = reactn.rtemp(n) = miscr.tt = t1;
       } else if (std::fabs(t - t1) > 10.0) {
-        report("(/' REACTANT ',A15,'HAS BEEN DEFINED FOR THE TEMPERATURE',F8.2,'K ONLY.'/"
-               "' YOUR TEMPERATURE ASSIGNMENT',F8.2,' IS MORE THAN 10 K FROM THIS VALUE. (REACT)')",
-               {cdata.rname(n).view(), t1, t});
+        report_failure(OutcomeKind::reactants,
+                       "(/' REACTANT ',A15,'HAS BEEN DEFINED FOR THE TEMPERATURE',F8.2,'K ONLY.'/"
+                       "' YOUR TEMPERATURE ASSIGNMENT',F8.2,' IS MORE THAN 10 K FROM THIS VALUE. (REACT)')",
+                       {cdata.rname(n).view(), t1, t});
         return false;
       } else if (std::fabs(t - t1) > 1.0) {
         report("(/' NOTE! REACTANT ',A15,'HAS BEEN DEFINED FOR TEMPERATURE',F8.2,'K ONLY.'/"
@@ -78,7 +79,7 @@ bool look_up(int n) {
 
     if (t == 0.0) {
       if (!miscl.hp) return true;  // no temperature: formula only
-      report("(/' TEMPERATURE MISSING FOR REACTANT NO.',I2,'(REACT)')", {n});
+      report_failure(OutcomeKind::reactants, "(/' TEMPERATURE MISSING FOR REACTANT NO.',I2,'(REACT)')", {n});
       return false;
     }
     if (r.ranges <= 0) return true;
@@ -105,9 +106,10 @@ bool look_up(int n) {
     return true;
   }
 
-  report("(/' YOUR ASSIGNED TEMPERATURE',F8.2,'K FOR ',A15/'IS OUTSIDE ITS TEMPERATURE RANGE',F8.2,' TO',F9.2,"
-         "'K (REACT)')",
-         {t, cdata.rname(n).view(), tmin, tmax});
+  report_failure(OutcomeKind::reactants,
+                 "(/' YOUR ASSIGNED TEMPERATURE',F8.2,'K FOR ',A15/'IS OUTSIDE ITS TEMPERATURE RANGE',F8.2,' TO',F9.2,"
+                 "'K (REACT)')",
+                 {t, cdata.rname(n).view(), tmin, tmax});
   cdata.energy(n).blank();
   return false;
 }
@@ -188,12 +190,12 @@ void react() {
         }
       }
       if (i == 0) {
-        report("(/' MORE THAN',I3,' ELEMENTS IN THE REACTANTS (REACT)')", {max_elements});
+        report_failure(OutcomeKind::storage, "(/' MORE THAN',I3,' ELEMENTS IN THE REACTANTS (REACT)')", {max_elements});
         return fail();
       }
       const int t = table_entry(symbol);
       if (t == 0) {
-        report("(/1X,A2,' NOT FOUND IN BLOCKDATA (REACT)')", {symbol.view()});
+        report_failure(OutcomeKind::reactants, "(/1X,A2,' NOT FOUND IN BLOCKDATA (REACT)')", {symbol.view()});
         return fail();
       }
       const double c = reactn.rnum(n, p);
@@ -208,7 +210,7 @@ void react() {
     if (a < 0.0) {
       reactn.pecwt(n) = 0.0;
       if (miscl.moles || amount_given[k]) {
-        report("(/' AMOUNT MISSING FOR REACTANT NO.',I2,'(REACT)')", {n});
+        report_failure(OutcomeKind::reactants, "(/' AMOUNT MISSING FOR REACTANT NO.',I2,'(REACT)')", {n});
         return fail();
       }
       a = reactn.pecwt(n) = 100.0;

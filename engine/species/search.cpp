@@ -18,7 +18,8 @@ namespace {
 
 
 void storage_error() {
-  report("(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
+  report_failure(OutcomeKind::too_many_products,
+                 "(/' INSUFFICIENT STORAGE FOR PRODUCTS-SEE REFDOC,'/'   PART 2, PAGE 39. (SEARCH)')");
   indx.ngc = 0;
 }
 
@@ -173,8 +174,9 @@ void search() {
     bool present = false;
     for (int j = 1; j <= indx.ngc && !present; ++j) present = miscr.a(i, j) != 0.0;
     if (!present) {
-      report("(/' PRODUCT SPECIES CONTAINING THE ELEMENT',A3,' MISSING'//13X,'FATAL ERROR (SEARCH)')",
-             {cdata.elmt(i).view()});
+      report_failure(OutcomeKind::missing_products,
+                     "(/' PRODUCT SPECIES CONTAINING THE ELEMENT',A3,' MISSING'//13X,'FATAL ERROR (SEARCH)')",
+                     {cdata.elmt(i).view()});
       indx.ngc = 0;
       return;
     }

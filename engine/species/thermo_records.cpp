@@ -110,7 +110,7 @@ bool header_is_consistent(const LibraryHeader& h) { return h.g >= 0 && h.g <= h.
 
 void report_library_error(const io::RecordFile& file, std::string_view what, std::string_view routine) {
   std::string name = file.path().empty() ? std::string("thermo.lib") : file.path();
-  report("(/' ERROR READING ',A,': ',A,' (',A,')')", {name, what, routine});
+  report_failure(OutcomeKind::library, "(/' ERROR READING ',A,': ',A,' (',A,')')", {name, what, routine});
 }
 
 }  // namespace vorel

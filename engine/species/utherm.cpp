@@ -98,7 +98,8 @@ class Compiler {
 
  private:
   bool processing_error() {
-    report("(/' ERROR IN PROCESSING thermo.inp AT OR NEAR ',A15,' (UTHERM)')", {near_.view()});
+    report_failure(OutcomeKind::library, "(/' ERROR IN PROCESSING thermo.inp AT OR NEAR ',A15,' (UTHERM)')",
+                   {near_.view()});
     return false;
   }
 
@@ -242,7 +243,7 @@ class Compiler {
   }
 
   bool write_failed() {
-    report("(/' ERROR WRITING thermo.lib (UTHERM)')");
+    report_failure(OutcomeKind::library, "(/' ERROR WRITING thermo.lib (UTHERM)')");
     return false;
   }
 

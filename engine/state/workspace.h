@@ -9,6 +9,7 @@
 #include "state/arrays.h"
 #include "state/limits.h"
 #include "state/run_files.h"
+#include "state/run_outcome.h"
 
 namespace vorel {
 
@@ -131,6 +132,7 @@ struct Workspace {
   NumberFormatScratch formats;    // efmt
   KeywordDataset dataset;         // input, the dataset under way
   SelectionValues selection;      // search
+  RunOutcome outcome;             // what happened in the last run
 };
 
 extern Workspace workspace;
@@ -139,7 +141,8 @@ extern Workspace workspace;
 // (zero); binds the report sink to the report file and kio_comm.makeio.
 void reset_workspace();
 
-// The run's files, by their usual name.
+// The run's files and the run's outcome, by their usual names.
 inline RunFiles& files = workspace.files;
+inline RunOutcome& run_outcome = workspace.outcome;
 
 }  // namespace vorel

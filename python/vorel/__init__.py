@@ -5,3 +5,40 @@ pure-Python tools around it.
 """
 
 __version__ = "2.2.4"
+
+
+def outcome():
+    """What happened in the last run of ``py_vorel.py_vorel`` in this process.
+
+    The engine records it as the run goes, with or without a report, so a caller need not
+    read the report to learn whether a run worked. Returns a dict of plain Python objects:
+
+    - ``cases_read``: cases whose ``end`` dataset was reached; ``cases_run``: cases for
+      which a problem was started.
+    - ``fatal``: the error that ended the run early (a missing input file, a file that
+      cannot be opened, a line outside any dataset, a library that does not compile or
+      cannot be read, no product species), as a list of messages; empty when there was none.
+    - ``cases``: one dict per case read: ``number`` (1-based), ``name`` (the prob
+      dataset's case name), ``problem`` ("tp", "hp", "sp", "tv", "uv", "sv", "rocket",
+      "deton", "shock" or ""), ``read``, ``run``, ``points_assigned`` (the ratios times
+      pressures times temperatures of an assigned-state case, else 0), ``points`` and
+      ``messages`` (the errors that made the case be skipped, outside any point).
+    - each point: ``number`` (1-based, in the order run), ``ratio``, ``ip``, ``it``
+      (which ratio, pressure and temperature it was), ``t``, ``p``, ``oxf`` (the
+      temperature, pressure and mixture ratio it started from), ``status`` ("converged";
+      "failed": dropped from the results; "stopped": kept, but outside the temperature
+      range of the species data, so the problem went no further), ``kind`` (why it failed
+      or stopped, None when it converged) and ``messages`` (a converged point may have
+      some too: a singular matrix it got past, a temperature just beyond the data's range).
+    - a message: ``kind``, a code such as "iteration_limit", "singular_matrix",
+      "temperature_range", "stopped", "insert_needed", "dataset", "library", "storage"
+      (pick hints by it, not by the text), and ``text``, the engine's own message as in the
+      report, its lines joined into one and runs of blanks made one.
+    - ``messages_dropped``: messages beyond the first 16 of a point, case or run, not kept.
+
+    Points that a case never reached (it ends when the first point of a report column
+    fails) are the difference between ``points_assigned`` and the points listed.
+    """
+    from vorel import _outcome
+
+    return _outcome.last()

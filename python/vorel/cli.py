@@ -3,6 +3,11 @@
     vorel run CASE.inp      compile the library beside the case when needed, run the case
     vorel compile [DIR]     compile the library into DIR/thermo.lib (DIR: the current one)
 
+Whether a run worked is read from the engine's record of the run (vorel.outcome()), not
+from the report's text. Exit statuses: 0 every case ran and every point converged;
+1 the run failed (see FAILED below); 2 the command line is wrong; 3 the run is
+incomplete: there are results, but points were lost or cases skipped.
+
 The bundled library is the text python/vorel/data/thermo.inp (built from the Burcat &
 Ruscic database, see data/README.md). The engine compiles it through its own ther
 dataset; "thermo.lib" is compiled again when it is missing or older than the text.
@@ -21,19 +26,36 @@ LIBRARY_TEXT = os.path.join(DATA, "thermo.inp")
 LIBRARY = "thermo.lib"
 COMPILE_INPUT = "vorel-thermo.inp"  # scratch input of a compile run: ther + the library text
 
-ERROR_MARKS = ("FATAL ERROR", " ERROR IN ", "INSUFFICIENT STORAGE")
-RESULT_MARK = "THERMODYNAMIC PROPERTIES FITTED TO"
-# What a report's message usually asks of the user, said in the command's one line.
-HINTS = (
-    ("INSUFFICIENT STORAGE FOR PRODUCTS", "; the case's elements make more product species than a case can "
-                                          "hold: narrow them with an only or omit dataset"),
-    ("RESTART WITH insert DATASET", "; a condensed product is missing from the start: name it in an insert "
-                                    "dataset (for carbon-rich mixtures: insert C(gr))"),
-)  # closes the composition table of every problem
+COMPLETE, FAILED, USAGE, INCOMPLETE = 0, 1, 2, 3
+STATUSES = f"""exit status:
+  {COMPLETE}  every case ran and every point converged
+  {FAILED}  the run failed: a missing case, a directory that cannot be written, a library
+     that does not compile, an error that ended the run, or no results at all
+  {USAGE}  the command line is wrong
+  {INCOMPLETE}  the run is incomplete: there are results, but points were lost (failed, or
+     stopped outside the species data's temperature range, or never reached) or cases
+     were skipped; each such case is named on standard error with the engine's message"""
+
+# What a failure of these kinds usually asks of the user, said after the engine's message.
+HINTS = {
+    "too_many_products": "the case's elements make more product species than a case can hold: narrow them "
+                         "with an only or omit dataset",
+    "insert_needed": "a condensed product is missing from the start: name it in an insert dataset "
+                     "(for carbon-rich mixtures: insert C(gr))",
+}
 
 
 class CommandError(Exception):
     """A failure told to the user in one line."""
+
+
+class Incomplete(Exception):
+    """A run with results that lost points or skipped cases: one line per such case."""
+
+    def __init__(self, lines):
+        super().__init__("\n".join(lines))
+        self.lines = lines
+        self.out = self.plot = None  # the report and plot file written all the same
 
 
 def engine():
@@ -61,7 +83,8 @@ def check_writable(directory):
 
 
 def run_engine(directory, myfile):
-    """Runs the input file myfile of directory, reading it from the file."""
+    """Runs the input file myfile of directory, reading it from the file; returns the
+    run's outcome record (see vorel.outcome)."""
     if any(c.isspace() for c in myfile) or len(myfile) > 200:
         raise CommandError(f"{myfile}: a case file name must have no blanks and at most 200 characters")
     py_vorel = engine()
@@ -74,6 +97,9 @@ def run_engine(directory, myfile):
         py_vorel.py_vorel("", myfile, 1, 1)
     finally:
         os.chdir(here)
+    from vorel import outcome
+
+    return outcome()
 
 
 def library_date(path):
@@ -114,24 +140,93 @@ def compile_library(directory):
     with open(LIBRARY_TEXT, encoding="ascii") as src, open(scratch, "w", encoding="ascii") as dst:
         dst.write("ther\n")
         dst.write(src.read())
-    run_engine(directory, COMPILE_INPUT)
-    try:
-        with open(out, encoding="ascii", errors="replace") as f:
-            failed = [line.strip() for line in f if " ERROR IN PROCESSING" in line]
-    except OSError:
-        failed = ["no report was written"]
+    record = run_engine(directory, COMPILE_INPUT)
     written = (os.path.exists(lib) and os.stat(lib).st_mtime_ns != before
                and library_date(lib) == text_date(LIBRARY_TEXT))
-    if failed or not written:
-        why = failed[0] if failed else f"{lib} was not written"
+    if record["fatal"] or not written:
+        why = messages(record["fatal"]) if record["fatal"] else f"{lib} was not written"
         raise CommandError(f"compiling the species library failed: {why} (see {out})")
     os.remove(scratch)
     os.remove(out)
     return lib
 
 
+def messages(listed):
+    return "; ".join(m["text"] for m in listed)
+
+
+def with_hint(text, kind):
+    hint = HINTS.get(kind)
+    return f"{text}; {hint}" if hint else text
+
+
+def case_label(c):
+    return f"case {c['number']}" + (f" ({c['name']})" if c["name"] else "")
+
+
+def numbers(values):
+    """1, 2, 3, 5 as '1-3, 5'."""
+    runs = []
+    for v in values:
+        if runs and v == runs[-1][1] + 1:
+            runs[-1][1] = v
+        else:
+            runs.append([v, v])
+    return ", ".join(str(a) if a == b else f"{a}-{b}" for a, b in runs)
+
+
+def case_problem(c):
+    """What went wrong in a case, in a few words and the engine's message; None when
+    nothing did."""
+    if not c["run"]:
+        return f"{case_label(c)} skipped: {with_hint(messages(c['messages']), c['messages'][0]['kind'])}" \
+            if c["messages"] else f"{case_label(c)} skipped"
+    points = c["points"]
+    converged = [p for p in points if p["status"] == "converged"]
+    lost = [p["number"] for p in points if p["status"] != "converged"]
+    assigned = max(c["points_assigned"], len(points))
+    lost += list(range(len(points) + 1, assigned + 1))  # never reached
+    if not points:
+        why = messages(c["messages"]) or f"no {c['problem'] or 'problem'} results"
+        return f"{case_label(c)}: {why}"
+    if not lost and not c["messages"]:
+        return None
+    text = case_label(c)
+    if lost:
+        first = next((p for p in points if p["status"] != "converged"), None)
+        if len(lost) == 1:
+            text += f": point {lost[0]} of {assigned} lost"
+        else:
+            text += f": {len(lost)} of {assigned} points lost ({numbers(lost)})"
+        if first is None:
+            text += f" (never reached, after {len(converged)} converged)"
+        else:
+            said = [m for m in first["messages"] if m["kind"] in (first["kind"], "stopped")]
+            text += (", point " + str(first["number"]) if len(lost) > 1 else "") + ": "
+            text += with_hint(messages(said or first["messages"]), first["kind"])
+    if c["messages"]:
+        text += f": {messages(c['messages'])}"
+    return text
+
+
+def judge(case, out, record):
+    """Raises CommandError for a failed run and Incomplete for an incomplete one."""
+    if record["fatal"]:
+        first = record["fatal"][0]
+        raise CommandError(f"the run of {case} failed: {with_hint(messages(record['fatal']), first['kind'])} "
+                           f"(see {out})")
+    cases = record["cases"]
+    problems = [line for line in map(case_problem, cases) if line]
+    if not any(p["status"] == "converged" for c in cases for p in c["points"]):
+        why = f"no results: {problems[0]}" if problems else "no results: the input holds no case"
+        raise CommandError(f"the run of {case} failed: {why} (see {out})")
+    if problems:
+        raise Incomplete([f"the run of {case} is incomplete: {line} (see {out})" for line in problems])
+
+
 def run_case(case, quiet=False):
-    """Runs an input file beside a compiled bundled library; returns (report, plot file or None)."""
+    """Runs an input file beside a compiled bundled library; returns (report, plot file or
+    None). Raises CommandError when the run failed, Incomplete when it lost points."""
     if not os.path.isfile(case):
         raise CommandError(f"{case} does not exist")
     directory, myfile = os.path.split(os.path.abspath(case))
@@ -143,33 +238,40 @@ def run_case(case, quiet=False):
     out = report_name(directory, myfile)
     plot = os.path.splitext(out)[0] + ".plt"
     stale = {p: os.stat(p).st_mtime_ns for p in (out, plot) if os.path.exists(p)}
-    run_engine(directory, myfile)
+    record = run_engine(directory, myfile)
     if not os.path.exists(out) or stale.get(out) == os.stat(out).st_mtime_ns:
         raise CommandError(f"the run of {case} wrote no report")
-    with open(out, encoding="ascii", errors="replace") as f:
-        lines = f.read().split("\n")
-    errors = [line.strip() for line in lines if any(mark in line for mark in ERROR_MARKS)]
-    if errors or not any(RESULT_MARK in line for line in lines):
-        why = errors[0] if errors else "no results"
-        hint = next((h for mark, h in HINTS if any(mark in line for line in lines)), "")
-        raise CommandError(f"the run of {case} failed: {why}{hint} (see {out})")
     fresh_plot = os.path.exists(plot) and stale.get(plot) != os.stat(plot).st_mtime_ns
-    return out, (plot if fresh_plot else None)
+    plot = plot if fresh_plot else None
+    try:
+        judge(case, out, record)
+    except Incomplete as exc:
+        exc.out, exc.plot = out, plot
+        raise
+    return out, plot
+
+
+def add_options(parser, default):
+    parser.add_argument("--quiet", action="store_true", default=default, help="print nothing but errors")
 
 
 def parser():
-    common = argparse.ArgumentParser(add_help=False)
-    common.add_argument("--quiet", action="store_true", help="print nothing but errors")
     p = argparse.ArgumentParser(
-        prog="vorel", parents=[common],
+        prog="vorel", epilog=STATUSES, formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Chemical-equilibrium runs on the species library bundled with vorel.")
+    add_options(p, False)
     sub = p.add_subparsers(dest="command", metavar="COMMAND")
-    run = sub.add_parser("run", parents=[common], help="run an input file (compiles the library when needed)",
+    run = sub.add_parser("run", help="run an input file (compiles the library when needed)",
+                         epilog=STATUSES, formatter_class=argparse.RawDescriptionHelpFormatter,
                          description="Run CASE.inp; the report and plot files are written beside it.")
     run.add_argument("case", metavar="CASE.inp", help="input file of keyword datasets")
-    comp = sub.add_parser("compile", parents=[common], help="compile the bundled library into DIR/thermo.lib",
+    comp = sub.add_parser("compile", help="compile the bundled library into DIR/thermo.lib",
                           description="Compile the bundled species library into DIR/thermo.lib.")
     comp.add_argument("directory", metavar="DIR", nargs="?", default=".", help="target directory (default: .)")
+    # The options work before and after the command: a command's parser leaves an option
+    # it was not given alone (argparse.SUPPRESS), so that one given before the command stands.
+    for command in (run, comp):
+        add_options(command, argparse.SUPPRESS)
     return p
 
 
@@ -178,20 +280,29 @@ def main(argv=None):
     args = p.parse_args(argv)
     if args.command is None:
         p.print_help()
-        return 2
+        return USAGE
     try:
         if args.command == "compile":
             lib = compile_library(args.directory)
             if not args.quiet:
                 print(f"species library compiled: {lib}")
         else:
-            out, plot = run_case(args.case, args.quiet)
+            try:
+                out, plot = run_case(args.case, args.quiet)
+                lost = []
+            except Incomplete as exc:  # the report and plot file are there all the same
+                out, plot, lost = exc.out, exc.plot, exc.lines
             if not args.quiet:
                 print(f"report: {out}")
                 if plot:
                     print(f"plot file: {plot}")
+            if lost:
+                sys.stdout.flush()
+                for line in lost:
+                    print(f"vorel: {line}", file=sys.stderr)
+                return INCOMPLETE
     except (CommandError, OSError) as exc:
         sys.stdout.flush()  # what was said before the error comes before it in a shared stream
         print(f"vorel: {exc}", file=sys.stderr)
-        return 1
-    return 0
+        return FAILED
+    return COMPLETE

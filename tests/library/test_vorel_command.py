@@ -118,7 +118,7 @@ def test_directory_that_cannot_be_written(args):
     (["reac fuel H2 wt%=100 t,k=298.15", "end"], "FATAL ERROR"),
     # a cold, carbon-rich equilibrium that needs graphite from the start
     (["prob hp p,bar=806.207 o/f=6.67205", "reac fuel C5H7NO wt%=100 t,k=298.15 oxid C5H2Cl3 wt%=100 t,k=298.15",
-      "end"], "no results; a condensed product is missing from the start: name it in an insert dataset "
+      "end"], "; a condensed product is missing from the start: name it in an insert dataset "
               "(for carbon-rich mixtures: insert C(gr))"),
 ])
 def test_failed_run(tmp_path, lines, why):

@@ -1,0 +1,162 @@
+#include "state/run_outcome.h"
+
+#include "io/report_sink.h"
+#include "state/workspace.h"
+
+#include <iterator>
+#include <utility>
+
+namespace vorel {
+
+
+namespace {
+
+// By OutcomeKind number.
+constexpr std::string_view kind_names[] = {
+    "none",           "missing_input",    "cannot_open",      "input_format",      "dataset",
+    "reactants",      "library",          "storage",          "missing_products",  "unsolvable_state",
+    "singular_matrix", "iteration_limit", "condensed_set",    "insert_needed",     "electron_balance",
+    "temperature_range", "stopped",       "derivative_singular", "too_many_products"};
+static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::too_many_products) + 1,
+              "one name per kind");
+
+// The lines of a message as one line: each trimmed, runs of blanks made one, empty lines
+// left out (a message begins with one).
+std::string one_line(std::string_view text) {
+  std::string out;
+  bool blank = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      blank = true;
+      continue;
+    }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+void add(std::vector<OutcomeMessage>& list, OutcomeKind kind, std::string_view text, int& dropped) {
+  if (list.size() >= RunOutcome::max_messages) {
+    ++dropped;
+    return;
+  }
+  list.push_back({kind, one_line(text)});
+}
+
+}  // namespace
+
+std::string_view outcome_kind_name(OutcomeKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return i < std::size(kind_names) ? kind_names[i] : kind_names[0];
+}
+
+void RunOutcome::reset() { *this = RunOutcome{}; }
+
+void RunOutcome::begin_run() {
+  reset();
+  running = true;
+}
+
+void RunOutcome::end_run() {
+  point_open = false;
+  running = false;
+}
+
+CaseOutcome* RunOutcome::open_case() { return running && !cases.empty() ? &cases.back() : nullptr; }
+
+void RunOutcome::begin_case() {
+  if (!running) return;
+  CaseOutcome c;
+  c.number = static_cast<int>(cases.size()) + 1;
+  cases.push_back(std::move(c));
+}
+
+void RunOutcome::drop_case() {
+  if (running && !cases.empty()) cases.pop_back();
+}
+
+void RunOutcome::begin_ratio() {
+  if (CaseOutcome* c = open_case()) ++c->ratios;
+}
+
+void RunOutcome::begin_point(int ip, int it, double t, double p, double oxf) {
+  CaseOutcome* c = open_case();
+  if (!c) return;
+  // A point tried again (the same ratio, pressure and temperature at once) replaces the
+  // attempt before it.
+  if (!c->points.empty()) {
+    const PointOutcome& last = c->points.back();
+    if (last.ratio == c->ratios && last.ip == ip && last.it == it) c->points.pop_back();
+  }
+  PointOutcome point;
+  point.number = static_cast<int>(c->points.size()) + 1;
+  point.ratio = c->ratios;
+  point.ip = ip;
+  point.it = it;
+  point.t = t;
+  point.p = p;
+  point.oxf = oxf;
+  c->points.push_back(std::move(point));
+  point_open = true;
+}
+
+void RunOutcome::end_point(PointStatus status) {
+  CaseOutcome* c = open_case();
+  if (!c || !point_open || c->points.empty()) return;
+  point_open = false;
+  PointOutcome& point = c->points.back();
+  point.status = status;
+  point.kind = OutcomeKind::none;
+  if (status == PointStatus::converged) return;
+  // The message that decided it: the last before the closing "CALCULATIONS STOPPED".
+  point.kind = OutcomeKind::stopped;
+  for (const OutcomeMessage& m : point.messages) {
+    if (m.kind != OutcomeKind::stopped && m.kind != OutcomeKind::derivative_singular) point.kind = m.kind;
+  }
+}
+
+void RunOutcome::note(OutcomeKind kind, std::string_view text) {
+  if (!running) return;
+  CaseOutcome* c = open_case();
+  if (!c) return add(fatal, kind, text, messages_dropped);  // before the first case: the run ends
+  if (point_open && !c->points.empty()) return add(c->points.back().messages, kind, text, messages_dropped);
+  add(c->messages, kind, text, messages_dropped);
+}
+
+void RunOutcome::note_fatal(OutcomeKind kind, std::string_view text) {
+  if (running) add(fatal, kind, text, messages_dropped);
+}
+
+void RunOutcome::fatal_from_case() {
+  CaseOutcome* c = open_case();
+  if (!c) return;
+  for (const OutcomeMessage& m : c->messages) add(fatal, m.kind, m.text, messages_dropped);
+}
+
+PointRecord::PointRecord(int ip, int it, double t, double p, double oxf, const std::int32_t& column,
+                         const double& tt)
+    : column_(column), tt_(tt), entry_column_(column) {
+  run_outcome.begin_point(ip, it, t, p, oxf);
+}
+
+PointRecord::~PointRecord() {
+  PointStatus status = PointStatus::converged;
+  if (column_ < entry_column_) {
+    status = PointStatus::failed;
+  } else if (tt_ == 0.0) {
+    status = PointStatus::stopped;
+  }
+  run_outcome.end_point(status);
+}
+
+void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
+  report(layout, items);
+  if (!run_outcome.running) return;
+  std::string text;
+  for (const std::string& line : io::format(layout, items)) text += line + '\n';
+  run_outcome.note(kind, text);
+}
+
+}  // namespace vorel

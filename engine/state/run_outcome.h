@@ -1,0 +1,138 @@
+// What happened in the last run: the cases read and run, each point's result and the
+// engine's messages of every failure, and the error that ended the run early. Recorded
+// where the failures happen, so it is the same whether or not the report is written.
+// Engine state outside the state blocks, kept apart from them: the module views the
+// blocks byte for byte, and callers read this record to learn whether a run worked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <initializer_list>
+#include <span>
+
+#include "io/format.h"
+
+namespace vorel {
+
+// What a failure was, so that callers need not match message texts. The numbers are
+// stable; append new kinds at the end.
+enum class OutcomeKind : int {
+  none = 0,
+  missing_input = 1,        // the input file does not exist
+  cannot_open = 2,          // a file of the run cannot be opened or created
+  input_format = 3,         // a line outside any dataset: reading stops
+  dataset = 4,              // a dataset or keyword error: the case is skipped
+  reactants = 5,            // a reactant that cannot be processed
+  library = 6,              // thermo.inp cannot be compiled, thermo.lib cannot be read or written
+  storage = 7,              // more species, elements or equations than a case can hold
+  missing_products = 8,     // an element without a product species, or no product at all
+  unsolvable_state = 9,     // the state blocks do not describe a point that can be solved
+  singular_matrix = 10,     // the iteration matrix is singular
+  iteration_limit = 11,     // the iteration did not converge within its passes
+  condensed_set = 12,       // the set of condensed species did not settle
+  insert_needed = 13,       // a condensed product should have been inserted from the start
+  electron_balance = 14,    // the electron balance did not converge
+  temperature_range = 15,   // the point lies outside the temperature range of the species data
+  stopped = 16,             // "CALCULATIONS STOPPED AFTER POINT n"
+  derivative_singular = 17,  // the derivative system is singular: frozen values stand in
+  too_many_products = 18     // the case's elements make more product species than a case holds
+};
+
+// The identifier of a kind ("iteration_limit"); "none" for an unknown number.
+std::string_view outcome_kind_name(OutcomeKind kind);
+
+enum class PointStatus : int {
+  converged = 1,  // in the results
+  failed = 2,     // dropped from the results
+  stopped = 3     // in the results but out of the data's temperature range: the problem stops
+};
+
+struct OutcomeMessage {
+  OutcomeKind kind = OutcomeKind::none;
+  std::string text;  // the message's lines, trimmed, blanks collapsed, joined by one blank
+};
+
+struct PointOutcome {
+  int number = 0;       // 1-based, in the order the case ran its points
+  int ratio = 0;        // which mixture ratio of the case (1-based), pressure and temperature
+  int ip = 0;           // indices (indx.ip, indx.it) the point was asked for
+  int it = 0;
+  double t = 0.0;       // the assigned (or estimated) temperature, K, at entry
+  double p = 0.0;       // the assigned pressure, bar, at entry
+  double oxf = 0.0;     // the oxidant-to-fuel ratio
+  PointStatus status = PointStatus::converged;
+  OutcomeKind kind = OutcomeKind::none;  // why it failed or stopped
+  std::vector<OutcomeMessage> messages;
+};
+
+struct CaseOutcome {
+  int number = 0;                 // 1-based, in the order the cases are read
+  std::string name;               // the case's name from its prob dataset, trimmed
+  std::string problem;            // "tp", "hp", "sp", "tv", "uv", "sv", "rocket", "deton", "shock", or ""
+  bool read = false;              // its end dataset was reached
+  bool run = false;               // a problem was started for it
+  int points_assigned = 0;        // points its assigned-state problem asks for (0: other kinds)
+  int ratios = 0;                 // mixture ratios begun
+  std::vector<PointOutcome> points;
+  std::vector<OutcomeMessage> messages;  // errors outside any point: the case was skipped or ended
+};
+
+struct RunOutcome {
+  // A point or a case can write the same message many times over; the record keeps the
+  // first ones and counts the rest.
+  static constexpr std::size_t max_messages = 16;
+
+  bool running = false;  // within a run of the driver: only then is anything recorded
+  int cases_read = 0;
+  int cases_run = 0;
+  std::vector<OutcomeMessage> fatal;  // the error that ended the run early, empty if none
+  std::vector<CaseOutcome> cases;
+  int messages_dropped = 0;
+
+  void reset();
+
+  // Recording, used by the driver and at the failure sites. All do nothing outside a run.
+  void begin_run();
+  void end_run();
+  CaseOutcome* open_case();  // the case being read or run, nullptr when none
+  void begin_case();
+  void drop_case();          // the case being read held nothing (the end of the input)
+  void begin_ratio();
+  void begin_point(int ip, int it, double t, double p, double oxf);
+  void end_point(PointStatus status);
+  void note(OutcomeKind kind, std::string_view text);
+  void note_fatal(OutcomeKind kind, std::string_view text);
+  void fatal_from_case();   // the open case's errors end the run
+
+  bool point_open = false;  // between begin_point and end_point
+};
+
+// The record lives in the engine workspace (state/workspace.h), as run_outcome.
+
+// The message of a failure: written to the report like report(), and noted in the run's
+// outcome whether or not the report is written.
+void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items);
+inline void report_failure(OutcomeKind kind, std::string_view layout, std::initializer_list<io::Item> items = {}) {
+  report_failure(kind, layout, std::span<const io::Item>(items.begin(), items.size()));
+}
+
+// Records one equilibrium point for as long as it lives. At its end the point failed when
+// the column counter dropped below its value at entry, and was stopped when the
+// temperature was set to 0 while the point stayed in the results.
+class PointRecord {
+ public:
+  PointRecord(int ip, int it, double t, double p, double oxf, const std::int32_t& column, const double& tt);
+  ~PointRecord();
+  PointRecord(const PointRecord&) = delete;
+  PointRecord& operator=(const PointRecord&) = delete;
+
+ private:
+  const std::int32_t& column_;
+  const double& tt_;
+  std::int32_t entry_column_;
+};
+
+}  // namespace vorel
