@@ -126,3 +126,24 @@ def test_every_ratio_of_the_sweep_converges_to_the_reference(tmp_path, library, 
         assert_agrees(n, eng, mix.equilibrium(kind, **state), state.get("t") if kind == "TP" else None)
         seen.append(eng["condensed"].get(phase, 0.0) > 0.0)
     assert any(seen) and not all(seen), seen
+
+
+# The messages of a point tried again: the first attempt's own lines, then the new start;
+# the stop line only when the fresh start fails as well (alumina with a little too much
+# aluminium at 2000 K fails from any estimate, here through nine singular systems).
+@pytest.mark.parametrize("prob, reactants, lost", [
+    ("prob tp p,bar=1 t,k=300,350,400,450,500 o/f=8", H2_O2, None),
+    ("prob tp p,bar=1 t,k=4500,4000,3500,3000,2500,2000 o/f=0.889", AL_O2, 6),
+])
+def test_a_failed_carried_point_starts_again_from_a_fresh_estimate(tmp_path, library, prob, reactants, lost):
+    report = run(tmp_path, library, [prob, reactants])
+    messages = [r for r in report if r.endswith("(EQLBRM)") and not r.startswith(" SINGULAR MATRIX")]
+    point = 3 if lost is None else lost
+    expected = [f"                REQUIREMENTS FOR THE POINT    {point} (EQLBRM)",
+                f" TRY POINT  {point} AGAIN FROM A FRESH ESTIMATE (EQLBRM)"]
+    if lost is not None:
+        expected.append(f" CALCULATIONS STOPPED AFTER POINT  {point - 1}(EQLBRM)")
+    assert messages == expected
+    assert int(ix.npt) == (5 if lost is None else lost - 1)
+    temperatures = [float(t) for t in prob.split("t,k=")[1].split()[0].split(",")]
+    assert list(py_vorel.prtout.ttt[:int(ix.npt)]) == temperatures[:int(ix.npt)]
