@@ -1,9 +1,10 @@
 // A point that starts from an earlier point's composition. When that composition holds a
 // condensed phase that must leave (the last liquid of a rising temperature sweep boils
-// away), the Newton steps are limited by the gas moles, which must grow many times over,
-// while the phase's moles run negative long before the corrections are small enough for
-// the negative-moles test: the iteration limit ends the point. Such a point converges
-// from the estimate a case starts with, so it is tried once more from that one.
+// away), the state with the phase has no solution; the steps are held back by the gas
+// moles, which must grow many times over, and the phase's moles run negative long before
+// the corrections are small enough for the negative-moles test: the iteration limit ends
+// the point. Such a point converges from the estimate a case starts with, so it is tried
+// once more from that one.
 #include "equilibrium/carried_point.h"
 
 #include <cmath>
