@@ -110,10 +110,11 @@ void start_point() {
   }
 }
 
-void fail_point() {
+// The stop line is left to the caller when it will try the point once more.
+void fail_point(bool final_attempt) {
   indx.npt = indx.npt - 1;
   miscr.tt = 0.0;
-  report_failure(OutcomeKind::stopped, "(/' CALCULATIONS STOPPED AFTER POINT',I3,'(EQLBRM)')", {indx.npt});
+  if (final_attempt) report_failure(OutcomeKind::stopped, "(/' CALCULATIONS STOPPED AFTER POINT',I3,'(EQLBRM)')", {indx.npt});
 }
 
 void print_matrix() {
@@ -379,10 +380,8 @@ void print_trace() {
   report("(I4,I5,5F12.3,/(12X,5F12.3))", items);
 }
 
-}  // namespace equilibrium
-
-void eqlbrm() {
-  using namespace equilibrium;
+void solve_point(bool final_attempt) {
+  // A second attempt at the same point replaces the first one in the run's outcome.
   const PointRecord record(indx.ip, indx.it, miscr.tt, miscr.pp, miscr.oxfl, indx.npt, miscr.tt);
   if (const char* misfit = state_misfit()) {
     report_failure(OutcomeKind::unsolvable_state, "(/' POINT',I3,' CANNOT BE SOLVED: ',A,' (EQLBRM)')",
@@ -407,7 +406,7 @@ void eqlbrm() {
       case Next::derivative_singular: next = derivative_singular(); break;
       case Next::results: next = final_results(); break;
       case Next::fail:
-        fail_point();
+        fail_point(final_attempt);
         next = Next::done;
         break;
       case Next::done: break;
@@ -418,5 +417,9 @@ void eqlbrm() {
   indx.nlm = st.entry_elements;
   if (indx.npr != 0) miscl.gonly = 0;
 }
+
+}  // namespace equilibrium
+
+void eqlbrm() { equilibrium::solve_point(true); }
 
 }  // namespace vorel

@@ -33,7 +33,9 @@ bool last_is_electron();        // the last active element is the electron "E"
 bool contains_eliminated(int j);  // species j has an element that dropped out
 int point();                    // indx.npt, the column of the point
 
-// The Newton loop and its exits (eqlbrm.cpp).
+// The Newton loop and its exits (eqlbrm.cpp). solve_point is eqlbrm; unless it is the
+// final attempt at the point, a failure leaves the "CALCULATIONS STOPPED" line unwritten.
+void solve_point(bool final_attempt);
 Next newton_pass();
 void print_trace();
 

@@ -4,6 +4,7 @@
 // and has every column of up to eight points written by the property report.
 #include "problems/thermp.h"
 
+#include "equilibrium/carried_point.h"
 #include "equilibrium/eqlbrm.h"
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
@@ -57,7 +58,11 @@ void thermp() {
         indx.it = it;
         miscr.tt = inpt.t(it);
         miscr.vv = inpt.v(ip);
-        eqlbrm();
+        // Every point but the case's first starts from an earlier point's composition.
+        if (iof == 1 && ip == 1 && it == 1)
+          eqlbrm();
+        else
+          carried_point();
         // The first point of a column failed: nothing is left to write.
         if (indx.npt <= 0) return;
         if (indx.npt > max_points) indx.npt = max_points;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "equilibrium/carried_point.h"
 #include "io/console.h"
 #include "io/report_sink.h"
 #include "problems/deton.h"
@@ -94,23 +95,6 @@ bool set_electron_element() {
     indx.nlm -= 1;
   }
   return true;
-}
-
-void seed_estimate() {
-  indx.npr = 0;
-  miscl.gonly = 1;
-  comp.enn = 0.1;
-  comp.ennl = ln_one_tenth;
-  comp.sumn = 0.1;
-  double x = indx.ng != 0 ? 0.1 / indx.ng : 0.1;
-  for (int j = indx.ng + 1; j <= indx.ng + indx.nc && j <= max_species; ++j) {
-    comp.en(j, 1) = 0.0;
-    comp.enln(j) = 0.0;
-  }
-  for (int j = 1; j <= indx.ng && j <= max_species; ++j) {
-    comp.en(j, 1) = x;
-    comp.enln(j) = std::log(x);
-  }
 }
 
 void insert_condensed(const InsertList& ensert) {
@@ -253,7 +237,7 @@ void py_vorel(const Text<prefix_length>& prefix, const Text<file_name_length>& m
       }
       miscl.newr = 0;
       if (miscl.trnspt) readtr();
-      seed_estimate();
+      seed_estimate(1);
       insert_condensed(ensert);
       run_outcome.cases_run += 1;
       if (CaseOutcome* c = run_outcome.open_case()) c->run = true;

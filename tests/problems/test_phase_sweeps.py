@@ -1,0 +1,153 @@
+"""Sweeps whose points carry a condensed phase into and out of the solution, on the
+bundled library: rising and falling temperatures, pressures and mixture ratios at
+assigned temperature, enthalpy and entropy, with water (ice, liquid, vapour), graphite
+and alumina. Every point must converge and equal Cantera on the species data the engine
+loaded for the case."""
+
+import numpy as np
+import pytest
+
+import py_vorel
+from support.bundled import AL_O2, CH4_O2, H2_O2, Mixture, assert_agrees, column, compiled_library, run, species_data
+
+pytest.importorskip("cantera")
+
+ix = py_vorel.indx
+
+
+@pytest.fixture(scope="module")
+def library(tmp_path_factory):
+    return compiled_library(tmp_path_factory)
+
+
+def condensed_present(eng, names):
+    return {n for n in names if eng["condensed"].get(n, 0.0) > 0.0}
+
+
+# Each sweep: the problem line and its reactants, the points as (kind, state) in order,
+# and the condensed phases that must be present at some points and absent at others
+# (so that the sweep does carry each of them into or out of the solution).
+def tp(t, p):
+    return ("TP", dict(t=t, p=p))
+
+
+WATER_UP = [300.0, 350.0, 400.0, 450.0, 500.0]
+SWEEPS = {
+    # The sweeps that stopped at the point where the last liquid boils away.
+    "water, rising T, o/f=8": ("prob tp p,bar=1 t,k=300,350,400,450,500 o/f=8", H2_O2, 8.0,
+                               [tp(t, 1.0) for t in WATER_UP], ["H2O(L)"]),
+    "water, rising T, o/f=4": ("prob tp p,bar=1 t,k=300,350,400,450,500 o/f=4", H2_O2, 4.0,
+                               [tp(t, 1.0) for t in WATER_UP], ["H2O(L)"]),
+    "methane, rising T, o/f=4": ("prob tp p,bar=1 t,k=300,350,400,450,500 o/f=4", CH4_O2, 4.0,
+                                 [tp(t, 1.0) for t in WATER_UP], ["H2O(L)"]),
+    "water, falling T": ("prob tp p,bar=1 t,k=500,450,400,350,300 o/f=8", H2_O2, 8.0,
+                         [tp(t, 1.0) for t in WATER_UP[::-1]], ["H2O(L)"]),
+    "ice and liquid, rising T": ("prob tp p,bar=1 t,k=240,260,280,300,320 o/f=8", H2_O2, 8.0,
+                                 [tp(t, 1.0) for t in (240.0, 260.0, 280.0, 300.0, 320.0)], ["H2O(cr)", "H2O(L)"]),
+    "ice and liquid, falling T": ("prob tp p,bar=1 t,k=320,300,280,260,240 o/f=8", H2_O2, 8.0,
+                                  [tp(t, 1.0) for t in (320.0, 300.0, 280.0, 260.0, 240.0)], ["H2O(cr)", "H2O(L)"]),
+    "water, falling P": ("prob tp p,bar=10,1,0.1,0.01 t,k=350 o/f=8", H2_O2, 8.0,
+                         [tp(350.0, p) for p in (10.0, 1.0, 0.1, 0.01)], ["H2O(L)"]),
+    "water, rising P": ("prob tp p,bar=0.01,0.1,1,10 t,k=350 o/f=8", H2_O2, 8.0,
+                        [tp(350.0, p) for p in (0.01, 0.1, 1.0, 10.0)], ["H2O(L)"]),
+    "water, two pressures of rising T": ("prob tp p,bar=1,0.1 t,k=300,350,400 o/f=8", H2_O2, 8.0,
+                                         [tp(t, p) for p in (1.0, 0.1) for t in (300.0, 350.0, 400.0)], ["H2O(L)"]),
+    "graphite, rising T": ("prob tp p,bar=1 t,k=600,800,1000,1200,1400,1600 o/f=1", CH4_O2, 1.0,
+                           [tp(t, 1.0) for t in (600.0, 800.0, 1000.0, 1200.0, 1400.0, 1600.0)], ["C(gr)"]),
+    "graphite, falling T": ("prob tp p,bar=1 t,k=1600,1400,1200,1000,800,600 o/f=1", CH4_O2, 1.0,
+                            [tp(t, 1.0) for t in (1600.0, 1400.0, 1200.0, 1000.0, 800.0, 600.0)], ["C(gr)"]),
+    "graphite and water, rising T": ("prob tp p,bar=1 t,k=300,400,600,800,1000,1200,1400,1700 o/f=1", CH4_O2, 1.0,
+                                     [tp(t, 1.0) for t in (300.0, 400.0, 600.0, 800.0, 1000.0, 1200.0, 1400.0,
+                                                           1700.0)], ["C(gr)", "H2O(L)"]),
+    "alumina, rising T": ("prob tp p,bar=1 t,k=2000,2500,3000,3500,3900,4500 o/f=1", AL_O2, 1.0,
+                          [tp(t, 1.0) for t in (2000.0, 2500.0, 3000.0, 3500.0, 3900.0, 4500.0)],
+                          ["Al2O3(cr)", "Al2O3(L)"]),
+    "alumina, falling T": ("prob tp p,bar=1 t,k=4500,3900,3500,3000,2500,2000 o/f=1", AL_O2, 1.0,
+                           [tp(t, 1.0) for t in (4500.0, 3900.0, 3500.0, 3000.0, 2500.0, 2000.0)],
+                           ["Al2O3(cr)", "Al2O3(L)"]),
+    "alumina, falling P": ("prob tp p,bar=100,10,1,0.1,0.01 t,k=3500 o/f=1", AL_O2, 1.0,
+                           [tp(3500.0, p) for p in (100.0, 10.0, 1.0, 0.1, 0.01)], ["Al2O3(L)"]),
+    "alumina, rising P": ("prob tp p,bar=0.01,0.1,1,10,100 t,k=3500 o/f=1", AL_O2, 1.0,
+                          [tp(3500.0, p) for p in (0.01, 0.1, 1.0, 10.0, 100.0)], ["Al2O3(L)"]),
+    "water, HP, falling P": ("prob hp p,bar=1,0.3,0.1,0.03,0.01 h/r=-1600 t,k=370 o/f=8", H2_O2, 8.0,
+                             [("HP", dict(h=-1600.0, p=p)) for p in (1.0, 0.3, 0.1, 0.03, 0.01)], ["H2O(L)"]),
+    "water, HP, rising P": ("prob hp p,bar=0.01,0.03,0.1,0.3,1 h/r=-1600 t,k=300 o/f=8", H2_O2, 8.0,
+                            [("HP", dict(h=-1600.0, p=p)) for p in (0.01, 0.03, 0.1, 0.3, 1.0)], ["H2O(L)"]),
+    "water, SP, rising P": ("prob sp p,bar=0.1,0.3,1,3,10 s/r=1.29 t,k=330 o/f=8", H2_O2, 8.0,
+                            [("SP", dict(s=1.29, p=p)) for p in (0.1, 0.3, 1.0, 3.0, 10.0)], ["H2O(L)"]),
+    "water, SP, falling P": ("prob sp p,bar=10,3,1,0.3,0.1 s/r=1.29 t,k=500 o/f=8", H2_O2, 8.0,
+                             [("SP", dict(s=1.29, p=p)) for p in (10.0, 3.0, 1.0, 0.3, 0.1)], ["H2O(L)"]),
+}
+
+
+@pytest.mark.parametrize("name", list(SWEEPS))
+def test_every_point_of_the_sweep_converges_to_the_reference(tmp_path, library, name):
+    prob, reactants, oxf, points, phases = SWEEPS[name]
+    mix = Mixture(tmp_path, library, reactants, oxf)
+    report = run(tmp_path, library, [prob, reactants])
+    assert not [r for r in report if "CALCULATIONS STOPPED" in r]
+    assert int(ix.npt) == len(points)
+    data = species_data()
+    assert data[0] == mix.data[0] and all(np.array_equal(a, b) for a, b in zip(data[1:], mix.data[1:]))
+    seen = []
+    for k, (kind, state) in enumerate(points, start=1):
+        eng = column(k)
+        assert_agrees(k, eng, mix.equilibrium(kind, **state), state.get("t") if kind == "TP" else None)
+        seen.append(condensed_present(eng, phases))
+    for phase in phases:
+        present = [phase in s for s in seen]
+        assert any(present) and not all(present), (phase, present)
+
+
+# Ratio sweeps: each ratio is a column of its own and starts from the last point of the
+# ratio before. Only the last column stays in the state blocks, so the sweep is run cut
+# after each of its ratios: the points before the cut are the same in every run.
+RATIO_SWEEPS = {
+    "water, TP, falling o/f": ("prob tp p,bar=1 t,k=350", H2_O2, [8.0, 1.0, 0.5], ("TP", dict(t=350.0, p=1.0)),
+                               "H2O(L)"),
+    "graphite, TP, rising o/f": ("prob tp p,bar=1 t,k=900", CH4_O2, [0.5, 1.0, 2.0, 4.0],
+                                 ("TP", dict(t=900.0, p=1.0)), "C(gr)"),
+    "graphite, HP, rising o/f": ("prob hp p,bar=1 h/r=-300", CH4_O2, [0.5, 1.0, 1.5],
+                                 ("HP", dict(h=-300.0, p=1.0)), "C(gr)"),
+}
+
+
+@pytest.mark.parametrize("name", list(RATIO_SWEEPS))
+def test_every_ratio_of_the_sweep_converges_to_the_reference(tmp_path, library, name):
+    prob, reactants, ratios, (kind, state), phase = RATIO_SWEEPS[name]
+    seen = []
+    for n, r in enumerate(ratios, start=1):
+        mix = Mixture(tmp_path, library, reactants, r)
+        sweep = ",".join(f"{x:g}" for x in ratios[:n])
+        report = run(tmp_path, library, [f"{prob} o/f={sweep}", reactants])
+        assert not [line for line in report if "CALCULATIONS STOPPED" in line]
+        assert int(ix.npt) == 1 and py_vorel.miscr.oxfl == r
+        eng = column(1)
+        assert_agrees(n, eng, mix.equilibrium(kind, **state), state.get("t") if kind == "TP" else None)
+        seen.append(eng["condensed"].get(phase, 0.0) > 0.0)
+    assert any(seen) and not all(seen), seen
+
+
+# The messages of a point tried again: the first attempt's own lines, then the new start;
+# the stop line only when the fresh start fails as well (alumina with a little too much
+# aluminium at 2000 K fails from any estimate, here through nine singular systems).
+@pytest.mark.parametrize("prob, reactants, lost", [
+    ("prob tp p,bar=1 t,k=300,350,400,450,500 o/f=8", H2_O2, None),
+    ("prob tp p,bar=1 t,k=4500,4000,3500,3000,2500,2000 o/f=0.889", AL_O2, 6),
+])
+def test_a_failed_carried_point_starts_again_from_a_fresh_estimate(tmp_path, library, prob, reactants, lost):
+    report = run(tmp_path, library, [prob, reactants])
+    messages = [r for r in report if r.endswith("(EQLBRM)") and not r.startswith(" SINGULAR MATRIX")]
+    point = 3 if lost is None else lost
+    expected = [f"                REQUIREMENTS FOR THE POINT    {point} (EQLBRM)",
+                f" TRY POINT  {point} AGAIN FROM A FRESH ESTIMATE (EQLBRM)"]
+    assert messages[:2] == expected
+    if lost is None:
+        assert messages == expected
+    else:
+        # The second attempt fails in its own way; only then is the column stopped.
+        assert messages[-1] == f" CALCULATIONS STOPPED AFTER POINT  {point - 1}(EQLBRM)"
+        assert messages.count(messages[-1]) == 1
+    assert int(ix.npt) == (5 if lost is None else lost - 1)
+    temperatures = [float(t) for t in prob.split("t,k=")[1].split()[0].split(",")]
+    assert list(py_vorel.prtout.ttt[:int(ix.npt)]) == temperatures[:int(ix.npt)]
