@@ -1,0 +1,222 @@
+"""Rocket performance run through the driver on the bundled species library: chamber,
+throat and exit points in equilibrium and frozen expansion (from the chamber and from the
+throat) against a Cantera reference on exactly the species data the engine loaded
+(support.rocket_reference), a case with condensed alumina through the nozzle, the two
+passes of one case, pages of eight columns, the warnings of the sequence and the frozen
+failures."""
+
+import os
+
+import numpy as np
+import pytest
+
+import py_vorel
+from support import run_case
+from support.rocket_reference import RocketReference
+
+rockt, prtout, indx = py_vorel.rockt, py_vorel.prtout, py_vorel.indx
+
+ROOT = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir)
+LIBRARY_TEXT = os.path.join(ROOT, "python", "vorel", "data", "thermo.inp")
+
+H_O = "H H2 O O2 OH H2O HO2 H2O2"
+PROPELLANTS = {
+    "H2/O2": ("reac fuel H2(L) wt%=100 t,k=20.271 oxid O2(L) wt%=100 t,k=90.188", H_O),
+    "CH4/O2": ("reac fuel CH4 wt%=100 t,k=298.15 oxid O2(L) wt%=100 t,k=90.188",
+               H_O + " C CO CO2 CH4 CH2O CH3"),
+    "N2O4/N2H4": ("reac fuel N2H4(L) wt%=100 t,k=298.15 oxid N2O4(L) wt%=100 t,k=298.15",
+                  H_O + " N N2 NO NO2 N2O NH NH2 NH3 HNO"),
+}
+# Propellants, O/F and chamber pressure (bar).
+CASES = [("H2/O2", 4.0, 10.0), ("H2/O2", 6.0, 70.0), ("H2/O2", 8.0, 200.0),
+         ("CH4/O2", 2.5, 20.0), ("CH4/O2", 3.5, 100.0),
+         ("N2O4/N2H4", 1.0, 30.0), ("N2O4/N2H4", 1.4, 100.0)]
+MODES = {"equilibrium": ("rocket equilibrium", None), "frozen nfz=1": ("rocket frozen nfz=1", 1),
+         "frozen nfz=2": ("rocket frozen nfz=2", 2)}
+RATIOS, SUBSONIC, SUPERSONIC = (10.0, 100.0, 1000.0), (1.5,), (5.0, 25.0)
+
+
+@pytest.fixture(scope="module")
+def library_dir(tmp_path_factory):
+    """A directory holding the bundled library, compiled once."""
+    from vorel import cli
+
+    d = tmp_path_factory.mktemp("rocket")
+    cli.compile_library(str(d))
+    return d
+
+
+def case_lines(prob, reactants, only, extra=()):
+    return [f"prob case=ROCKET {prob}", reactants, "only " + only, "output siunit", *extra, "end"]
+
+
+def run(directory, prob, reactants, only, extra=(), make_out_files=1):
+    return run_case(directory, case_lines(prob, reactants, only, extra), make_out_files=make_out_files, read_data=1)
+
+
+def row_values(report, label, page=-1):
+    """The numbers of a report row on a page (the last by default); the chamber column
+    of a performance row is blank and gives no entry."""
+    lines = [l for l in report if l[:16] == " " + label.ljust(15)]
+    body = lines[page][16:]
+    return [float(body[i:i + 9]) for i in range(0, len(body), 9) if body[i:i + 9].strip()]
+
+
+def assert_columns(report, columns, rel, t_abs):
+    """The columns of the last page against the reference columns of the same points
+    (from the throat on for the performance parameters); CF from its printed row, which
+    has 4 decimals."""
+    npt = int(indx.npt)
+    assert npt == len(columns)
+    cf = row_values(report, "CF")
+    for k in range(1, npt + 1):
+        ref = columns[k - 1]
+        i = k - 1
+        assert abs(prtout.ttt[i] - ref["T"]) <= t_abs, (k, prtout.ttt[i], ref["T"])
+        assert rockt.app[i] == pytest.approx(ref["pinf_p"], rel=rel), k
+        if k == 1:
+            continue
+        assert rockt.spim[i] == pytest.approx(ref["isp"], rel=rel), k
+        assert rockt.vaci[i] == pytest.approx(ref["ivac"], rel=rel), k
+        assert rockt.aeat[i] == pytest.approx(ref["aeat"], rel=rel), k
+        assert abs(cf[k - 2] - ref["cf"]) <= rel * ref["cf"] + 5e-5, (k, cf[k - 2], ref["cf"])
+    assert rockt.cstr == pytest.approx(columns[0]["cstar"], rel=rel)
+
+
+@pytest.mark.parametrize("mode", sorted(MODES))
+@pytest.mark.parametrize("propellants,oxf,pc", CASES)
+def test_performance_matches_the_reference(library_dir, propellants, oxf, pc, mode):
+    prob, nfz = MODES[mode]
+    reactants, only = PROPELLANTS[propellants]
+    ratios = ",".join(f"{r:g}" for r in RATIOS)
+    report = run(library_dir, f"{prob} p,bar={pc:g} o/f={oxf:g} pi/p={ratios} sub=1.5 sup=5,25", reactants, only)
+    # From the throat on, a frozen pass has no subsonic points.
+    subsonic = () if nfz == 2 else SUBSONIC
+    columns = RocketReference(LIBRARY_TEXT).run(pc, RATIOS, subsonic, SUPERSONIC, frozen=nfz)
+    assert_columns(report, columns, rel=1e-4, t_abs=0.05)
+    if nfz == 2:
+        assert any("SUBSONIC AREA" in l for l in report)
+
+
+def test_alumina_liquid_in_the_chamber_freezes_in_the_nozzle(library_dir):
+    only = "Al AlO AlOH AlO2 AlO2H Al2O Al2O2 Al2O3 Al2O3(cr) Al2O3(L) AlH " + H_O
+    reactants = ("reac fuel Al(cr) wt%=40 t,k=298.15 fuel H2(L) wt%=60 t,k=20.271 "
+                 "oxid O2(L) wt%=100 t,k=90.188")
+    report = run(library_dir, "rocket equilibrium p,bar=70 o/f=2 pi/p=10,100,1000 sup=5", reactants, only)
+    columns = RocketReference(LIBRARY_TEXT).run(70.0, (10.0, 100.0, 1000.0), (), (5.0,))
+    assert_columns(report, columns, rel=1e-3, t_abs=0.05)
+    names = [py_vorel.cdata.prod[j].decode().strip() for j in range(int(indx.ngc) + 1)]
+    en = py_vorel.comp.en
+    for k, ref in enumerate(columns):
+        phase = "Al2O3(L)" if k < 2 else "Al2O3(cr)"
+        assert list(ref["state"].condensed) == [phase]
+        moles = sum(en[j - 1, k] for j in range(1, len(names)) if names[j] == phase)
+        assert moles == pytest.approx(ref["state"].condensed[phase], rel=1e-3), k
+
+
+def test_equilibrium_pass_then_frozen_pass(library_dir):
+    reactants, only = PROPELLANTS["H2/O2"]
+    args = "p,bar=50 o/f=6 pi/p=10,100 sup=5"
+    both = run(library_dir, f"rocket equilibrium frozen nfz=1 {args}", reactants, only)
+    after_both = {m: getattr(rockt, m)[:6].copy() for m in ("app", "aeat", "spim", "vaci")}
+    t_both = prtout.ttt[:6].copy()
+    frozen = run(library_dir, f"rocket frozen nfz=1 {args}", reactants, only)
+    for m, v in after_both.items():
+        np.testing.assert_allclose(v, getattr(rockt, m)[:6], rtol=1e-12, err_msg=m)
+    np.testing.assert_allclose(t_both, prtout.ttt[:6], rtol=1e-12)
+    equilibrium = run(library_dir, f"rocket equilibrium {args}", reactants, only)
+    title = "THEORETICAL ROCKET PERFORMANCE ASSUMING"
+    assert [l.split(title)[1] for l in both if title in l] == [" EQUILIBRIUM", " FROZEN COMPOSITION"]
+    # The equilibrium page of the two passes is the page of the equilibrium-only run.
+    for label in ("Pinf/P", "T, K", "Ae/At", "CSTAR, M/SEC", "Isp, M/SEC", "MACH NUMBER"):
+        assert row_values(both, label, page=0) == row_values(equilibrium, label), label
+        assert row_values(both, label, page=1) == row_values(frozen, label), label
+
+
+def test_nine_exits_run_onto_a_second_page(library_dir, tmp_path):
+    reactants, only = PROPELLANTS["H2/O2"]
+    ratios = (2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0)
+    report = run(library_dir, "rocket equilibrium p,bar=50 o/f=6 pi/p=" + ",".join(f"{r:g}" for r in ratios),
+                 reactants, only, extra=["outp plot pi/p t isp ae"])
+    heads = [l for l in report if l.startswith(" " * 17 + "CHAMBER   THROAT")]
+    assert [h.count("EXIT") for h in heads] == [6, 3]
+    assert int(indx.npt) == 5
+    columns = RocketReference(LIBRARY_TEXT).run(50.0, ratios)
+    # The second page repeats chamber and throat, then the last three exits.
+    assert_columns(report, columns[:2] + columns[8:], rel=1e-4, t_abs=0.05)
+    # One plot row per point: chamber, throat and nine exits, in order.
+    rows = [l.split() for l in (library_dir / "case.plt").read_text().splitlines() if not l.startswith("#")]
+    assert len(rows) == 11
+    got = np.array([[float(v) for v in r] for r in rows])
+    ref = np.array([[c["pinf_p"], c["T"], c.get("isp", 0.0), c.get("aeat", 0.0)] for c in columns])
+    np.testing.assert_allclose(got, ref, rtol=1e-4, atol=0.05)
+
+
+@pytest.mark.parametrize("prob,warning", [
+    ("rocket equilibrium frozen nfz=3 pi/p=10,100,1000 sup=5,25",
+     " NUMBER OF POINTS IS >  6 (ROCKET)"),
+    ("rocket equilibrium frozen nfz=2 pi/p=10 sub=1.5 sup=5",
+     " RATIOS WERE OMITTED SINCE nfz IS GREATER THAN 1 (ROCKET)"),
+    ("rocket equilibrium frozen nfz=4 pi/p=10,100,50 sup=50",
+     " PRESSURE RATIOS WERE LESS THAN THE VALUE AT POINT nfz =  4 (ROCKET)"),
+    ("rocket equilibrium frozen nfz=3 pi/p=100 sup=3,50,200",
+     " SUPERSONIC AREA RATIOS WERE LESS THAN THE VALUE AT POINT nfz =  3 (ROCKET)"),
+    ("rocket equilibrium frozen nfz=3 pi/p=1.2,10",
+     " THAN 1. FROZEN PERFORMANCE CALCULATIONS WERE OMITTED (ROCKET)"),
+])
+def test_warnings_of_the_sequence(library_dir, prob, warning):
+    reactants, only = PROPELLANTS["H2/O2"]
+    report = run(library_dir, f"{prob} p,bar=50 o/f=6", reactants, only)
+    i = report.index(warning)
+    assert report[i - 2] == "" and report[i - 1].startswith(" WARNING!!")
+
+
+@pytest.mark.parametrize("prob,app,aeat", [
+    # Chamber, throat, Pinf/P 10, the freezing point 100; 50 lies upstream of it.
+    ("nfz=4 pi/p=10,100,50 sup=50", [10.0, 100.0], [50.0]),
+    # Chamber, throat, the freezing point 100 (A/At about 12); A/At 3 lies upstream.
+    ("nfz=3 pi/p=100 sup=3,50,200", [100.0], [50.0, 200.0]),
+])
+def test_points_upstream_of_the_freezing_point_are_left_out(library_dir, prob, app, aeat):
+    reactants, only = PROPELLANTS["H2/O2"]
+    report = run(library_dir, f"rocket equilibrium frozen {prob} p,bar=50 o/f=6", reactants, only)
+    assert sum("ASSUMING FROZEN" in l for l in report) == 1
+    npt = int(indx.npt)
+    assert npt == 2 + len(app) + len(aeat)
+    assert list(rockt.app[2:2 + len(app)]) == app
+    assert list(rockt.aeat[2 + len(app):npt]) == aeat
+    # The frozen columns after the freezing point hold its composition's molecular weight.
+    nfz = int(rockt.nfz)
+    assert all(prtout.wm[k] == prtout.wm[nfz - 1] for k in range(nfz, npt))
+
+
+def test_frozen_pass_without_its_freezing_point(library_dir):
+    # nfz = 3 with chamber and throat only: no equilibrium point has the frozen set.
+    reactants, only = PROPELLANTS["H2/O2"]
+    report = run(library_dir, "rocket equilibrium frozen nfz=3 p,bar=50 o/f=6", reactants, only)
+    assert any("FROZEN COMPOSITION OF POINT nfz =  3 IS NOT AVAILABLE" in l for l in report)
+    assert sum("ASSUMING FROZEN" in l for l in report) == 0
+    assert int(indx.npt) == 2
+
+
+def test_frozen_expansion_below_the_data_stops_with_the_page(library_dir):
+    reactants, only = PROPELLANTS["H2/O2"]
+    report = run(library_dir, "rocket frozen nfz=1 p,bar=50 o/f=6 pi/p=10,1e4,1e7,1e8", reactants, only)
+    # 1e7 and 1e8 take the frozen gas below 0.8 * 200 K: the page stops after 1e4.
+    assert int(indx.npt) == 4 and rockt.app[3] == 1e4
+    assert prtout.ttt[3] > 160.0
+    i = report.index(" THAN 50 K BELOW THE TEMPERATURE RANGE OF A CONDENSED SPECIES (ROCKET)")
+    assert report[i - 1].startswith(" WARNING!!  CALCULATIONS WERE STOPPED")
+    assert sum("ASSUMING FROZEN" in l for l in report) == 1
+
+
+def test_results_do_not_depend_on_the_report(library_dir):
+    reactants, only = PROPELLANTS["CH4/O2"]
+    prob = "rocket equilibrium frozen nfz=2 p,bar=40 o/f=3 pi/p=10,100 sup=5,25"
+    members = ("app", "aeat", "spim", "vaci", "vmoc", "sonvel")
+    run(library_dir, prob, reactants, only, make_out_files=1)
+    with_report = [getattr(rockt, m).copy() for m in members] + [prtout.ttt.copy(), float(rockt.cstr)]
+    run(library_dir, prob, reactants, only, make_out_files=0)
+    without = [getattr(rockt, m).copy() for m in members] + [prtout.ttt.copy(), float(rockt.cstr)]
+    for a, b in zip(with_report, without):
+        np.testing.assert_array_equal(a, b)
