@@ -45,7 +45,9 @@ Next accept_throat() {
   const Real u = std::sqrt(rk.usq > 0.0 ? rk.usq : 0.0);
   rockt.awt = u * miscr.pp != 0.0 ? comp.enn * miscr.tt / (u * miscr.pp) : 0.0;
   rk.ln_throat_ratio = std::log(rockt.app(t));
-  rockt.aeat(t) = area_ratio_of_column();
+  // The throat's own area over the throat area: 1 (the formula of the exits would give
+  // it with a rounding error either side, and a row of five decimals).
+  rockt.aeat(t) = 1.0;
   return Next::accepted;
 }
 
