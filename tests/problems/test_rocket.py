@@ -98,10 +98,12 @@ def test_performance_matches_the_reference(library_dir, propellants, oxf, pc, mo
         assert any("SUBSONIC AREA" in l for l in report)
 
 
+ALUMINA = ("reac fuel Al(cr) wt%=40 t,k=298.15 fuel H2(L) wt%=60 t,k=20.271 oxid O2(L) wt%=100 t,k=90.188",
+           "Al AlO AlOH AlO2 AlO2H Al2O Al2O2 Al2O3 Al2O3(cr) Al2O3(L) AlH " + H_O)
+
+
 def test_alumina_liquid_in_the_chamber_freezes_in_the_nozzle(library_dir):
-    only = "Al AlO AlOH AlO2 AlO2H Al2O Al2O2 Al2O3 Al2O3(cr) Al2O3(L) AlH " + H_O
-    reactants = ("reac fuel Al(cr) wt%=40 t,k=298.15 fuel H2(L) wt%=60 t,k=20.271 "
-                 "oxid O2(L) wt%=100 t,k=90.188")
+    reactants, only = ALUMINA
     report = run(library_dir, "rocket equilibrium p,bar=70 o/f=2 pi/p=10,100,1000 sup=5", reactants, only)
     columns = RocketReference(LIBRARY_TEXT).run(70.0, (10.0, 100.0, 1000.0), (), (5.0,))
     assert_columns(report, columns, rel=1e-3, t_abs=0.05)
@@ -112,6 +114,24 @@ def test_alumina_liquid_in_the_chamber_freezes_in_the_nozzle(library_dir):
         assert list(ref["state"].condensed) == [phase]
         moles = sum(en[j - 1, k] for j in range(1, len(names)) if names[j] == phase)
         assert moles == pytest.approx(ref["state"].condensed[phase], rel=1e-3), k
+
+
+@pytest.mark.parametrize("oxf,discontinuity", [(1.5, False), (1.54, True)])
+def test_throat_where_the_alumina_freezes(library_dir, oxf, discontinuity):
+    # The expansion reaches the melting point of the alumina (2327 K) near the throat.
+    # At O/F 1.5 the sonic point lies on the isotherm where liquid and crystal coexist;
+    # at 1.54 the sound speed jumps there and the throat is placed at the phase change,
+    # its gammas set to 0 (Mach number 0 on the page). The reference takes the sonic
+    # point of largest mass flux, the coexistence treated as a mixture of both phases.
+    reactants, only = ALUMINA
+    report = run(library_dir, f"rocket equilibrium p,bar=70 o/f={oxf:g} pi/p=10 sup=5", reactants, only)
+    columns = RocketReference(LIBRARY_TEXT).run(70.0, (10.0,), (), (5.0,))
+    assert_columns(report, columns, rel=1e-3, t_abs=0.05)
+    assert abs(prtout.ttt[1] - 2327.0) <= 0.05
+    assert set(columns[1]["state"].condensed) == {"Al2O3(cr)", "Al2O3(L)"}
+    warned = any("DISCONTINUITY AT THE THROAT" in l for l in report)
+    assert warned == discontinuity
+    assert (prtout.gammas[1] == 0.0) == discontinuity and (rockt.vmoc[1] == 0.0) == discontinuity
 
 
 def test_equilibrium_pass_then_frozen_pass(library_dir):

@@ -212,6 +212,26 @@ class RocketReference:
             return self._gas_state()
         return self._on_temperature("h", h, P, T0)
 
+    def _plateau(self, s, P, T):
+        """The state of entropy s at P on the isotherm where one condensed phase turns into
+        another (a phase's upper limit that is the next one's lower limit, near T): the
+        two equilibria at that temperature, one with each phase, mixed in the proportion
+        that gives s. None when T is at no such temperature."""
+        for name_lo, _, _, hi in self.condensed:
+            for name_hi, _, lo, _ in self.condensed:
+                if name_hi == name_lo or lo != hi or abs(T - hi) > 1e-6 * hi:
+                    continue
+                a = self.mixture.with_phases({name_lo}, hi, P)
+                b = self.mixture.with_phases({name_hi}, hi, P)
+                if not (a["s"] <= s <= b["s"]):
+                    continue
+                x = (s - a["s"]) / (b["s"] - a["s"])
+                mix = lambda q: (1 - x) * a[q] + x * b[q]
+                condensed = {n: (1 - x) * a["condensed"].get(n, 0.0) + x * b["condensed"].get(n, 0.0)
+                             for n in (name_lo, name_hi)}
+                return State(hi, P, mix("h"), s, mix("ngas"), a["X"], condensed)
+        return None
+
     def equilibrium_sp(self, s, P, T0):
         if not self.condensed:
             R = self.ct.gas_constant
@@ -220,7 +240,10 @@ class RocketReference:
             self.gas.SP = s * R, P * 1e5
             self.gas.equilibrate("SP", rtol=1e-14, max_steps=5000)
             return self._gas_state()
-        return self._on_temperature("s", s, P, T0)
+        st = self._on_temperature("s", s, P, T0)
+        if abs(st.s - s) > 1e-9 * abs(s):
+            st = self._plateau(s, P, st.T) or st
+        return st
 
     def frozen_sp(self, fz, s, P, T0):
         """The mixture of state fz at fixed composition, entropy s, pressure P."""
@@ -283,12 +306,30 @@ class RocketReference:
         dn = along(st.P * (1 - delta), st.T)
         return (2 * delta * st.P * 1e5) / (up.rho - dn.rho)
 
-    def _throat(self, chamber, along, pc):
+    def _throat(self, chamber, along, pc, samples=12):
+        """The sonic point of largest mass flux: where u**2/a**2 - 1 changes sign between
+        samples on ln P, each change refined (a phase change on the way can make several;
+        one across a jump of the sound speed is kept too, the throat then lies at the
+        jump)."""
+        def point(lnp):
+            return along(math.exp(lnp), chamber.T * 0.93)
+
         def mismatch(lnp):
-            st = along(math.exp(lnp), chamber.T * 0.93)
+            st = point(lnp)
             return self.velocity(chamber, st) ** 2 / self.sound_speed_squared(along, st) - 1.0
-        lnp = regula_falsi(mismatch, math.log(pc / 2.4), math.log(pc / 1.3), tol=1e-12)
-        return along(math.exp(lnp), chamber.T * 0.93)
+
+        grid = np.linspace(math.log(pc / 2.4), math.log(pc / 1.3), samples)
+        values = [mismatch(x) for x in grid]
+        best = None
+        for a, b, fa, fb in zip(grid[:-1], grid[1:], values[:-1], values[1:]):
+            if (fa > 0) == (fb > 0):
+                continue
+            st = point(regula_falsi(mismatch, a, b, tol=1e-12))
+            flux = st.rho * self.velocity(chamber, st)
+            if best is None or flux > best[0]:
+                best = (flux, st)
+        assert best is not None, "no sonic point between Pinf/P 1.3 and 2.4"
+        return best[1]
 
     def _at_area(self, chamber, along, throat, flux_t, eps, subsonic):
         def mismatch(lnp):
