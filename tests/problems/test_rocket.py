@@ -240,3 +240,42 @@ def test_results_do_not_depend_on_the_report(library_dir):
     without = [getattr(rockt, m).copy() for m in members] + [prtout.ttt.copy(), float(rockt.cstr)]
     for a, b in zip(with_report, without):
         np.testing.assert_array_equal(a, b)
+
+
+def test_frozen_liquid_alumina_stops_beyond_its_range(library_dir):
+    # Frozen at the chamber, the liquid alumina stays liquid: the throat is computed (and
+    # agrees with the reference), Pinf/P = 10 takes it more than 50 K below 2327 K.
+    reactants, only = ALUMINA
+    report = run(library_dir, "rocket frozen nfz=1 p,bar=70 o/f=2 pi/p=10,100", reactants, only)
+    assert int(indx.npt) == 2
+    assert any("CALCULATIONS WERE STOPPED BECAUSE NEXT POINT IS MORE" in l for l in report)
+    columns = RocketReference(LIBRARY_TEXT).run(70.0, (), (), (), frozen=1)
+    assert_columns(report, columns, rel=1e-3, t_abs=0.05)
+    assert prtout.ttt[1] > 2327.0 - 50.0
+
+
+def test_debug_lines_of_the_throat_and_the_area_iteration(library_dir):
+    reactants, only = PROPELLANTS["H2/O2"]
+    report = run(library_dir, "rocket equilibrium p,bar=50 o/f=6 sup=5", reactants, only,
+                 extra=["outp debug=2,3"])
+    usq = [l for l in report if l.startswith(" USQ=")]
+    iters = [l for l in report if l.startswith(" ITER=")]
+    assert usq and iters
+    # The last test at the throat is the accepted one: u**2 = P v gammas there.
+    u2, pvg = float(usq[-1][5:20]), float(usq[-1][29:44])
+    assert abs(u2 / pvg - 1.0) <= 4e-5
+    # Each iteration line shows the assigned ratio; the last one the accepted column.
+    assert all(float(l.split("ASSIGNED AE/AT=")[1].split()[0]) == 5.0 for l in iters)
+    assert [int(l[6:8]) for l in iters] == list(range(1, len(iters) + 1))
+
+
+def test_a_frozen_point_without_a_frozen_set_fails():
+    # A fresh process: no rocket case has run, so no column holds a frozen composition.
+    from support import run_python
+
+    out = run_python("import py_vorel as p\n"
+                     "p.indx.npt[()] = 2; p.rockt.nfz[()] = 1; p.miscr.tt[()] = 3000.0; p.miscr.pp[()] = 1.0\n"
+                     "p.frozen()\n"
+                     "print(int(p.indx.npt), float(p.miscr.tt))")
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.split() == ["1", "0.0"]
