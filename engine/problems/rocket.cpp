@@ -6,7 +6,6 @@
 #include "problems/rocket.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "equilibrium/eqlbrm.h"
 #include "equilibrium/newof.h"
@@ -28,8 +27,10 @@ constexpr double throat_tolerance = 4e-5;
 // The walk in pressure after the corrections: steps of 1/20 of the last one, 20 at most.
 constexpr double search_fraction = 20.0;
 constexpr int search_steps = -19;
-// Exits fewer than this many columns (eight less chamber and throat) allow nfz > 2.
-constexpr int exits_per_page = max_points - 2;
+// The chamber exponent of the first throat estimate when the chamber gives none.
+constexpr double fallback_gamma = 1.2;
+// At most this many points (chamber and throat counted) allow nfz > 2.
+constexpr int points_for_late_freezing = max_points - 2;
 
 void write_throat_ratio() {
   if (miscl.eql && !miscl.short_bn) report("(' Pinf/Pt =',F9.6)", {rockt.app(rk.throat_column)});
@@ -243,8 +244,11 @@ Next throat_setup(bool after_chamber) {
   miscl.sp = 1;
   miscl.tp = 0;
   miscl.hp = 0;
-  const Real g = prtout.gammas(c);
-  rockt.app(t) = g > 1.0 ? std::pow((g + 1.0) / 2.0, g / (g - 1.0)) : std::pow((g + 1.0) / 2.0, 1.0);
+  // Pinf/Pt = ((g + 1)/2)**(g/(g - 1)), whose limit at g = 1 is e**0.5; a chamber
+  // without a usable exponent starts from the value of g = 1.2.
+  Real g = prtout.gammas(c);
+  if (g <= 0.0) g = fallback_gamma;
+  rockt.app(t) = std::fabs(g - 1.0) > 1e-9 ? std::pow((g + 1.0) / 2.0, g / (g - 1.0)) : std::exp(0.5);
   rk.corrections_left = 3;
   rk.melting_t = 0.0;
   rk.discontinuity = 0;
@@ -284,9 +288,9 @@ void rocket() {
     rocket_sequence::warn_subsonic_omitted();
   }
   const int total = rockt.npp + rockt.nsub + rockt.nsup;
-  if (rockt.nfz > 2 && total > rocket_sequence::exits_per_page) {
+  if (rockt.nfz > 2 && total > rocket_sequence::points_for_late_freezing) {
     report("(/' WARNING!!  nfz NOT ALLOWED TO BE > 2 IF THE TOTAL'/' NUMBER OF POINTS IS >',I3,' (ROCKET)')",
-           {rocket_sequence::exits_per_page});
+           {rocket_sequence::points_for_late_freezing});
     rockt.nfz = 1;
     rockt.froz = 0;
   }

@@ -28,12 +28,13 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 int throat_column() { return rockt.iopt != 0 ? 3 : 2; }
 
-// Isp, Ivac, Mach number, c* and CF of columns 2..npt (Part of the page's computations).
+// Isp, Ivac and Mach number of columns 2..npt, c* from the throat and CF (miscr.x).
 void performance(int npt) {
   const bool si = miscl.siunit != 0;
   const Real g = si ? 1.0 : standard_gravity;
   const Real f = si ? 1.0 : gravity_ft;
   const int t = throat_column();
+  if (npt < t) rockt.cstr = 0.0;  // a page without its throat has no c*
   for (int k = 2; k <= npt; ++k) {
     const Real dh = prtout.hsum(1) - prtout.hsum(k);
     const Real u = std::sqrt(dh > 0.0 ? 2.0 * miscr.rr * dh : 0.0);
@@ -128,11 +129,10 @@ void column_headings(int npt) {
   report(layout + ")");
 }
 
-void frozen_composition(int npt) {
+void frozen_composition() {
   const bool mass = miscl.massf != 0;
   report("(/1X,A4,' FRACTIONS'/)", {mass ? "MASS" : "MOLE"});
   const int nfz = clamped(rockt.nfz, 1, max_points);
-  (void)npt;
   const Real threshold = miscr.trace != 0.0 ? miscr.trace : frozen_fraction_floor;
   const int ngc = clamped(indx.ngc, max_species);
   std::vector<io::Item> line;
@@ -204,7 +204,7 @@ void rktout() {
   if (miscl.eql)
     out3();
   else
-    frozen_composition(npt);
+    frozen_composition();
 }
 
 }  // namespace vorel
