@@ -279,3 +279,26 @@ def test_a_frozen_point_without_a_frozen_set_fails():
                      "print(int(p.indx.npt), float(p.miscr.tt))")
     assert out.returncode == 0, out.stderr
     assert out.stdout.split() == ["1", "0.0"]
+
+
+@pytest.mark.parametrize("prob,npt,line", [
+    # A freezing point beyond the computed columns: the frozen pass is not run.
+    ("rocket equilibrium frozen nfz=9 pi/p=10", 3, " FROZEN COMPOSITION OF POINT nfz =  9 IS NOT AVAILABLE"),
+    # An exit far below the data: eqlbrm stops the problem, the page keeps the columns.
+    ("rocket equilibrium pi/p=1e30", 2, " CALCULATIONS STOPPED AFTER POINT  2(EQLBRM)"),
+    # An area ratio of 0 is skipped.
+    ("rocket equilibrium sup=0,5", 3, "                 CHAMBER   THROAT     EXIT"),
+    # Assigned chamber temperatures: two per pressure, two pressures, two ratios.
+    ("rocket equilibrium t,k=3000,2000 o/f=6,8 p,bar=50,100 sup=3", 3,
+     "                         AT AN ASSIGNED TEMPERATURE  "),
+])
+def test_awkward_inputs_end_cleanly(library_dir, prob, npt, line):
+    reactants, only = PROPELLANTS["H2/O2"]
+    if "p,bar" not in prob:
+        prob += " p,bar=50 o/f=6"
+    report = run(library_dir, prob, reactants, only)
+    assert int(indx.npt) == npt
+    assert any(l.startswith(line) for l in report)
+    if "t,k=" in prob:
+        assert sum(l == line for l in report) == 8
+        assert prtout.ttt[0] == 2000.0 and prtout.ppp[0] == 100.0
