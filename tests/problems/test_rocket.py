@@ -302,3 +302,25 @@ def test_awkward_inputs_end_cleanly(library_dir, prob, npt, line):
     if "t,k=" in prob:
         assert sum(l == line for l in report) == 8
         assert prtout.ttt[0] == 2000.0 and prtout.ppp[0] == 100.0
+
+
+def test_plot_rows_of_both_passes_over_two_pages(library_dir):
+    # Nine exits: each pass runs onto a second page; the frozen pass writes its plot
+    # columns into the rows of the equilibrium pass.
+    reactants, only = PROPELLANTS["H2/O2"]
+    args = "p,bar=50 o/f=6 pi/p=2,5,10,20,50,100,200,500,1000"
+
+    def plot(prob, names):
+        run(library_dir, f"{prob} {args}", reactants, only, extra=["outp plot " + names])
+        lines = (library_dir / "case.plt").read_text().splitlines()
+        return np.array([[float(v) for v in l.split()] for l in lines if not l.startswith("#")])
+
+    both = plot("rocket equilibrium frozen nfz=1", "isp ispfr t tfr")
+    equilibrium = plot("rocket equilibrium", "isp t")
+    frozen = plot("rocket frozen nfz=1", "ispfr tfr")
+    assert both.shape == (11, 4)
+    np.testing.assert_array_equal(both[:, :1], equilibrium[:, :1])
+    np.testing.assert_array_equal(both[:, 2:3], equilibrium[:, 1:2])
+    np.testing.assert_array_equal(both[:, 1:2], frozen[:, :1])
+    np.testing.assert_array_equal(both[:, 3:4], frozen[:, 1:2])
+    assert np.all(np.diff(both[1:, 0]) > 0) and np.all(both[2:, 1] < both[2:, 0])
