@@ -12,9 +12,12 @@
 #include "equilibrium/matrix.h"
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
+#include "problems/frozen.h"
+#include "problems/rocket.h"
 #include "problems/thermp.h"
 #include "report/number_formats.h"
 #include "report/out.h"
+#include "report/rktout.h"
 #include "run/infree.h"
 #include "run/input.h"
 #include "run/py_vorel.h"
@@ -159,6 +162,7 @@ PyObject* call_plain(PyObject* args, PyObject* kwds, const char* format) {
 PLAIN(cphs)
 PLAIN(allcon)
 PLAIN(eqlbrm)
+PLAIN(frozen)
 PLAIN(gauss)
 PLAIN(matrix)
 PLAIN(newof)
@@ -166,6 +170,8 @@ PLAIN(out1)
 PLAIN(out2)
 PLAIN(out3)
 PLAIN(react)
+PLAIN(rktout)
+PLAIN(rocket)
 PLAIN(search)
 PLAIN(seten)
 PLAIN(thermp)
@@ -228,6 +234,7 @@ Routine routines[] = {
       "vx : input rank-1 array('d') with bounds (50)\n"},
      "efmt(fone,aa,vx)"},
     {{"eqlbrm", WRAPPER(call_eqlbrm), METH_VARARGS | METH_KEYWORDS, "eqlbrm()\n\nWrapper for ``eqlbrm``.\n"}, "eqlbrm()"},
+    {{"frozen", WRAPPER(call_frozen), METH_VARARGS | METH_KEYWORDS, "frozen()\n\nWrapper for ``frozen``.\n"}, "frozen()"},
     {{"gauss", WRAPPER(call_gauss), METH_VARARGS | METH_KEYWORDS, "gauss()\n\nWrapper for ``gauss``.\n"}, "gauss()"},
     {{"infree", WRAPPER(call_infree), METH_VARARGS | METH_KEYWORDS,
       "infree(readok,cin,ncin,lcin,dpin)\n\nWrapper for ``infree``.\n\n"
@@ -246,6 +253,8 @@ Routine routines[] = {
     {{"out2", WRAPPER(call_out2), METH_VARARGS | METH_KEYWORDS, "out2()\n\nWrapper for ``out2``.\n"}, "out2()"},
     {{"out3", WRAPPER(call_out3), METH_VARARGS | METH_KEYWORDS, "out3()\n\nWrapper for ``out3``.\n"}, "out3()"},
     {{"react", WRAPPER(call_react), METH_VARARGS | METH_KEYWORDS, "react()\n\nWrapper for ``react``.\n"}, "react()"},
+    {{"rktout", WRAPPER(call_rktout), METH_VARARGS | METH_KEYWORDS, "rktout()\n\nWrapper for ``rktout``.\n"}, "rktout()"},
+    {{"rocket", WRAPPER(call_rocket), METH_VARARGS | METH_KEYWORDS, "rocket()\n\nWrapper for ``rocket``.\n"}, "rocket()"},
     {{"search", WRAPPER(call_search), METH_VARARGS | METH_KEYWORDS, "search()\n\nWrapper for ``search``.\n"}, "search()"},
     {{"seten", WRAPPER(call_seten), METH_VARARGS | METH_KEYWORDS, "seten()\n\nWrapper for ``seten``.\n"}, "seten()"},
     {{"thermp", WRAPPER(call_thermp), METH_VARARGS | METH_KEYWORDS, "thermp()\n\nWrapper for ``thermp``.\n"}, "thermp()"},

@@ -64,7 +64,7 @@ PyObject* point_dict(const PointOutcome& p) {
   PyObject* d = PyDict_New();
   if (d == nullptr) return nullptr;
   bool ok = put(d, "number", PyLong_FromLong(p.number)) && put(d, "ratio", PyLong_FromLong(p.ratio)) &&
-            put(d, "ip", PyLong_FromLong(p.ip)) && put(d, "it", PyLong_FromLong(p.it)) &&
+            put(d, "ip", PyLong_FromLong(p.ip)) && put(d, "it", PyLong_FromLong(p.it)) && put(d, "column", PyLong_FromLong(p.column)) &&
             put(d, "t", PyFloat_FromDouble(p.t)) && put(d, "p", PyFloat_FromDouble(p.p)) &&
             put(d, "oxf", PyFloat_FromDouble(p.oxf)) && put(d, "status", text(status_name(p.status))) &&
             put(d, "kind", kind_name(p.kind)) && put(d, "messages", message_list(p.messages));

@@ -2,7 +2,9 @@
 
 namespace vorel {
 
-// Rocket performance: chamber, throat and exit points.
+// Rocket performance: for every mixture ratio, assigned chamber temperature and chamber
+// pressure of the case, the chamber, the throat and the exit points, in equilibrium and
+// (when asked) in frozen composition, written page by page by rktout.
 void rocket();
 
 }  // namespace vorel

@@ -19,7 +19,9 @@ void same_decimals(int d) {
   cdata.fmt(7)(1) = static_cast<char>('0' + (d < 0 ? 0 : (d > 9 ? 9 : d)));
 }
 
-void write_row(std::string_view label, const Real* x) {
+void write_row(std::string_view label, const Real* x) { write_row_from(label, x, 1); }
+
+void write_row_from(std::string_view label, const Real* x, int first) {
   if (!reporting()) return;
   std::string layout;
   for (int i = 1; i <= row_format_pieces; ++i) layout += cdata.fmt(i).view();
@@ -28,7 +30,7 @@ void write_row(std::string_view label, const Real* x) {
   std::vector<io::Item> items;
   items.emplace_back(name.view());
   const int npt = page_points();
-  for (int i = 1; i <= npt; ++i) items.emplace_back(x[i - 1]);
+  for (int i = first < 1 ? 1 : first; i <= npt; ++i) items.emplace_back(x[i - 1]);
   report(layout, items);
 }
 

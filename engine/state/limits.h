@@ -30,6 +30,10 @@ constexpr int max_supersonic_ratios = 8;    // supersonic area ratios (rockt.sup
 constexpr int cleared_subsonic_ratios = 8;  // a prob dataset clears only these of rockt.subar
 constexpr int max_shock_points = 8;         // shock speeds or Mach numbers (shocks.u1, mach1)
 
+// Rocket: computed columns of one chamber pressure, both passes, throat corrections and
+// area iterations included; a sequence that has not ended by then is stopped.
+constexpr int max_rocket_columns = 2000;
+
 // Reactants.
 constexpr int max_reactants = 24;      // reactants of a case (reactn, cdata.rname)
 constexpr int max_formula_pairs = 12;  // element-count pairs of a reactant's formula

@@ -81,20 +81,21 @@ void RunOutcome::begin_ratio() {
   if (CaseOutcome* c = open_case()) ++c->ratios;
 }
 
-void RunOutcome::begin_point(int ip, int it, double t, double p, double oxf) {
+void RunOutcome::begin_point(int ip, int it, int column, double t, double p, double oxf) {
   CaseOutcome* c = open_case();
   if (!c) return;
-  // A point tried again (the same ratio, pressure and temperature at once) replaces the
-  // attempt before it.
+  // A point tried again (the same ratio, pressure, temperature and column at once: a
+  // restart, a rocket's throat correction or area iteration) replaces the attempt before it.
   if (!c->points.empty()) {
     const PointOutcome& last = c->points.back();
-    if (last.ratio == c->ratios && last.ip == ip && last.it == it) c->points.pop_back();
+    if (last.ratio == c->ratios && last.ip == ip && last.it == it && last.column == column) c->points.pop_back();
   }
   PointOutcome point;
   point.number = static_cast<int>(c->points.size()) + 1;
   point.ratio = c->ratios;
   point.ip = ip;
   point.it = it;
+  point.column = column;
   point.t = t;
   point.p = p;
   point.oxf = oxf;
@@ -138,7 +139,7 @@ void RunOutcome::fatal_from_case() {
 PointRecord::PointRecord(int ip, int it, double t, double p, double oxf, const std::int32_t& column,
                          const double& tt)
     : column_(column), tt_(tt), entry_column_(column) {
-  run_outcome.begin_point(ip, it, t, p, oxf);
+  run_outcome.begin_point(ip, it, column, t, p, oxf);
 }
 
 PointRecord::~PointRecord() {

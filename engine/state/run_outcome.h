@@ -60,6 +60,7 @@ struct PointOutcome {
   int ratio = 0;        // which mixture ratio of the case (1-based), pressure and temperature
   int ip = 0;           // indices (indx.ip, indx.it) the point was asked for
   int it = 0;
+  int column = 0;       // the report column (indx.npt) it was computed in
   double t = 0.0;       // the assigned (or estimated) temperature, K, at entry
   double p = 0.0;       // the assigned pressure, bar, at entry
   double oxf = 0.0;     // the oxidant-to-fuel ratio
@@ -101,7 +102,7 @@ struct RunOutcome {
   void begin_case();
   void drop_case();          // the case being read held nothing (the end of the input)
   void begin_ratio();
-  void begin_point(int ip, int it, double t, double p, double oxf);
+  void begin_point(int ip, int it, int column, double t, double p, double oxf);
   void end_point(PointStatus status);
   void note(OutcomeKind kind, std::string_view text);
   void note_fatal(OutcomeKind kind, std::string_view text);

@@ -40,4 +40,30 @@ constexpr double potential_tolerance = 0.0010000000474974513;
 // 0.0005: the entropy mismatch accepted at an assigned-entropy point.
 constexpr double entropy_tolerance = 0.0005000000237487257;
 
+// Rocket area-ratio points: tolerance of the area iteration (4e-5), the floor of the
+// estimate ln(Pinf/P) and the ratio it stands for (1e-6, 1.000001).
+constexpr double area_tolerance = 3.9999998989515007e-05;
+constexpr double least_ln_pressure_ratio = 9.999999974752427e-07;
+constexpr double least_pressure_ratio = 1.0000009536743164;
+// Estimates of ln(Pinf/P) at an assigned area ratio from ln(Pinf/Pt): subsonic
+// Lt / ((10.587 L**2 + 9.454) L + eps), times 0.9 below eps = 1.09, over eps above 10;
+// supersonic below eps = 2: Lt + sqrt((3.294 L + 1.535) L); else gammas(throat) + 1.4 L.
+constexpr double subsonic_a = 10.586999893188477;
+constexpr double subsonic_b = 9.454000473022461;
+constexpr double subsonic_near = 1.090000033378601;
+constexpr double subsonic_near_factor = 0.8999999761581421;
+constexpr double supersonic_a = 3.2939999103546143;
+constexpr double supersonic_b = 1.534999966621399;
+constexpr double supersonic_slope = 1.399999976158142;
+// Performance units: standard gravity in m/s2 (9.80665) and in ft/s2 (32.174).
+constexpr double standard_gravity = 9.806650161743164;
+constexpr double gravity_ft = 32.17399978637695;
+// Frozen expansion: the ln T correction that ends the iteration (5e-5), the least
+// temperature as a fraction of the lowest data temperature (0.8), and the margin beyond a
+// condensed species' range (50 K).
+constexpr double frozen_tolerance = 4.999999873689376e-05;
+constexpr double frozen_low_fraction = 0.800000011920929;
+// Threshold of the frozen composition lines when no trace is given (5e-6).
+constexpr double frozen_fraction_floor = 4.999999873689376e-06;
+
 }  // namespace vorel

@@ -24,7 +24,8 @@ def outcome():
       pressures times temperatures of an assigned-state case, else 0), ``points`` and
       ``messages`` (the errors that made the case be skipped, outside any point).
     - each point: ``number`` (1-based, in the order run), ``ratio``, ``ip``, ``it``
-      (which ratio, pressure and temperature it was), ``t``, ``p``, ``oxf`` (the
+      (which ratio, pressure and temperature it was), ``column`` (the report
+      column it was computed in), ``t``, ``p``, ``oxf`` (the
       temperature, pressure and mixture ratio it started from), ``status`` ("converged";
       "failed": dropped from the results; "stopped": kept, but outside the temperature
       range of the species data, so the problem went no further), ``kind`` (why it failed

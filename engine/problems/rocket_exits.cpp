@@ -1,0 +1,303 @@
+// Rocket exit points: after the throat, the assigned pressure ratios, then the subsonic
+// and the supersonic area ratios (each found by a short iteration on the pressure), the
+// pages of eight columns that repeat the chamber and throat, and the frozen pass from the
+// freezing column. Shares the working values of rocket.cpp (rocket_sequence.h).
+#include <cmath>
+#include <cstdlib>
+
+#include "equilibrium/seten.h"
+#include "io/report_sink.h"
+#include "problems/frozen.h"
+#include "problems/rocket_sequence.h"
+#include "report/rktout.h"
+#include "state/blocks.h"
+#include "state/limits.h"
+#include "state/single_precision.h"
+
+namespace vorel::rocket_sequence {
+
+namespace {
+
+// Area ratios from 10 on divide the subsonic estimate by the ratio; from 2 on the
+// supersonic estimate is the gamma-based one.
+constexpr double large_subsonic_ratio = 10.0;
+constexpr double wide_supersonic_ratio = 2.0;
+constexpr int area_iteration_limit = 11;  // ten corrections at most
+// After a failed area point the supersonic estimates no longer extrapolate.
+constexpr int no_extrapolation = 100;
+
+void warn_pressure_ratio_omitted() {
+  report("(/' WARNING!! FOR FROZEN PERFORMANCE, POINTS WERE OMITTED WHERE THE ASSIGNED'/' PRESSURE RATIOS WERE LESS "
+         "THAN THE VALUE AT POINT nfz =',I3,' (ROCKET)')",
+         {rockt.nfz});
+}
+
+void warn_area_ratio_omitted() {
+  report("(/' WARNING!! FOR FROZEN PERFORMANCE, POINTS WERE OMITTED WHERE THE ASSIGNED'/' SUPERSONIC AREA RATIOS WERE "
+         "LESS THAN THE VALUE AT POINT nfz =',I3,' (ROCKET)')",
+         {rockt.nfz});
+}
+
+// Writes the page of columns 1..indx.npt and advances the plot rows past it.
+void write_page() {
+  if (!miscl.eql && rockt.nfz == 1) {
+    // The chamber of a frozen expansion from the chamber shows its frozen cp and gamma.
+    const Real cp = rk.cp_frozen;
+    prtout.cpr(1) = cp;
+    const Real d = prtout.wm(1) != 0.0 ? cp - 1.0 / prtout.wm(1) : 0.0;
+    prtout.gammas(1) = d != 0.0 ? cp / d : 0.0;
+  }
+  rktout();
+  int row = indx.iplt + indx.npt;
+  if (!rockt.page1) row -= rk.throat_column;
+  indx.iplt = row < max_plot_rows ? row : max_plot_rows;
+  rockt.page1 = 0;
+  if (indx.iplt > rk.case_row) rk.case_row = indx.iplt;
+}
+
+// A new column for the next point, after the last accepted one. A full page is written
+// first; the next page goes on after the repeated chamber and throat columns.
+void start_column(bool from_saved) {
+  if (indx.npt >= max_points) {
+    write_page();
+    if (miscl.eql) report("(////)");
+    misci.isv = from_saved ? 0 : indx.npt;
+    indx.npt = rk.throat_column + 1;
+    if (miscl.eql) seten();
+    return;
+  }
+  misci.isv = from_saved ? 0 : indx.npt;
+  indx.npt += 1;
+  if (!miscl.eql) return;
+  // A liquid held with its solid: start from the saved composition instead.
+  if (misci.jliq != 0 && misci.isv > 0) misci.isv = 0;
+  seten();
+}
+
+// The estimate E of ln(Pinf/P) for the assigned area ratio eps.
+void estimate_area_point() {
+  const Real L = rk.ln_eps;
+  const Real lt = rk.ln_throat_ratio;
+  if (rk.subsonic) {
+    rk.e = lt / ((subsonic_a * L * L + subsonic_b) * L + rk.eps);
+    if (rk.eps < subsonic_near)
+      rk.e *= subsonic_near_factor;
+    else if (rk.eps > large_subsonic_ratio)
+      rk.e /= rk.eps;
+  } else if (rk.eps < wide_supersonic_ratio) {
+    const Real q = (supersonic_a * L + supersonic_b) * L;
+    rk.e = lt + std::sqrt(q > 0.0 ? q : 0.0);
+  } else if (rockt.isup > 1 && rockt.supar(rockt.isup - 1) >= wide_supersonic_ratio && rockt.isup > rk.isup_floor) {
+    rk.de = rk.slope * (L - rk.ln_aeat);
+    rk.e += rk.de;
+  } else {
+    rk.e = prtout.gammas(rk.throat_column) + supersonic_slope * L;
+  }
+}
+
+// Accepts the area-ratio column: it shows the assigned ratio; the next one follows.
+Next accept_area_point() {
+  rockt.aeat(indx.npt) = rk.eps;
+  rk.area_iterations = 0;
+  if (rk.subsonic)
+    rk.isub += 1;
+  else
+    rockt.isup += 1;
+  return Next::accepted;
+}
+
+// After each computation of an area-ratio column: converged, or a Newton step on
+// ln(Pinf/P).
+Next area_iteration() {
+  const int npt = indx.npt;
+  const Real gs = prtout.gammas(npt);
+  if (gs <= 0.0) {
+    report("(/' WARNING!!  AREA RATIO CALCULATION CANNOT BE DONE BECAUSE GAMMAs'/' CALCULATION IMPOSSIBLE. (ROCKET)')");
+    indx.npt -= 1;
+    rk.area_iterations = 0;
+    if (rk.subsonic) {
+      rockt.nsub = rk.isub - 1;
+    } else {
+      rk.isup_floor = no_extrapolation;
+      if (rockt.nsub < 0) rockt.nsup = rockt.isup - 1;
+      rockt.isup += 1;
+    }
+    miscr.tt = prtout.ttt(indx.npt);
+    return Next::next_point;
+  }
+  if (miscl.debug(npt))
+    report("(/' ITER=',I2,2X,'ASSIGNED AE/AT=',F14.7,3X,'AE/AT=',F14.7,/2X,'PC/P=',F14.7,2X,'DELTA LN PCP=',F14.7)",
+           {rk.area_iterations, rk.eps, rockt.aeat(npt), rockt.app(npt), rk.de});
+  if (std::fabs(rockt.aeat(npt) - rk.eps) / rk.eps <= area_tolerance || std::fabs(rk.de) < area_tolerance)
+    return accept_area_point();
+  rk.ln_aeat = rockt.aeat(npt) > 0.0 ? std::log(rockt.aeat(npt)) : 0.0;
+  rk.area_iterations += 1;
+  if (rk.area_iterations >= area_iteration_limit) {
+    report("(/' WARNING!!  DID NOT CONVERGE FOR AREA RATIO =',F10.5,' (ROCKET)')", {rk.eps});
+    return accept_area_point();
+  }
+  const Real d = rk.usq - gs * comp.enn * miscr.rr * miscr.tt;
+  rk.slope = d != 0.0 ? gs * rk.usq / d : 0.0;
+  rk.de = rk.slope * (rk.ln_eps - rk.ln_aeat);
+  rk.e += rk.de;
+  if (rk.e < 0.0) {
+    rk.e = least_ln_pressure_ratio;
+    rockt.app(npt) = least_pressure_ratio;
+  } else {
+    rockt.app(npt) = std::exp(rk.e);
+  }
+  miscr.pp = rk.pinf / rockt.app(npt);
+  return Next::compute;
+}
+
+// The next area-ratio point, or the end of the sequence.
+Next next_area_point() {
+  for (int tries = 0; tries <= max_supersonic_ratios + max_subsonic_ratios; ++tries) {
+    if (rk.isub <= rockt.nsub) {
+      rk.subsonic = 1;
+      rk.eps = rockt.subar(rk.isub);
+    } else {
+      // The subsonic ratios are used up: a negative count says so.
+      if (rockt.nsub > 0) rockt.nsub = -rockt.nsub;
+      rk.isub = 1;
+      if (rockt.isup > rockt.nsup) return Next::sequence_end;
+      rk.subsonic = 0;
+      rk.eps = rockt.supar(rockt.isup);
+      if (!miscl.eql && rockt.nfz >= 3 && rk.eps <= rockt.aeat(rockt.nfz)) {
+        // Upstream of the freezing point.
+        warn_area_ratio_omitted();
+        rockt.isup += 1;
+        if (rockt.isup > rockt.nsup) {
+          rockt.area = 0;
+          rockt.isup = rk.isup_frozen;
+          return Next::sequence_end;
+        }
+        continue;
+      }
+    }
+    if (rk.eps <= 0.0) {  // an area ratio that cannot be: skip it
+      if (rk.subsonic)
+        rk.isub += 1;
+      else
+        rockt.isup += 1;
+      continue;
+    }
+    rk.de = 1.0;
+    rk.area_iterations = 1;
+    rk.ln_eps = std::log(rk.eps);
+    estimate_area_point();
+    if (!rk.subsonic && rk.point == rockt.nfz) rk.isup_frozen = rockt.isup;
+    // The first subsonic point starts from the composition saved at the throat set-up.
+    start_column(rk.subsonic && rk.isub == 1);
+    rk.point += 1;
+    rockt.area = 1;
+    rockt.app(indx.npt) = std::exp(rk.e);
+    miscr.pp = rk.pinf / rockt.app(indx.npt);
+    return Next::compute;
+  }
+  return Next::sequence_end;
+}
+
+}  // namespace
+
+Real area_ratio_of_column() {
+  const Real u = std::sqrt(rk.usq > 0.0 ? rk.usq : 0.0);
+  const Real d = u * miscr.pp * rockt.awt;
+  return d != 0.0 ? comp.enn * prtout.ttt(indx.npt) / d : 0.0;
+}
+
+Next column_accepted() {
+  transport_hook();
+  if (indx.npt == rockt.nfz) {
+    if (miscl.eql) rk.frozen_set = 1;
+    miscl.eql = rk.equilibrium_input;  // frozen-only mode continues frozen from here
+  }
+  return Next::next_point;
+}
+
+Next choose_next_point() {
+  // The assigned pressure ratios, in order; in frozen expansion those upstream of the
+  // freezing point are left out.
+  while (rk.point < rockt.npp) {
+    const Real ratio = rockt.pcp(rk.point - rk.last_chamber_point);
+    if (!miscl.eql && ratio < rockt.app(rockt.nfz)) {
+      warn_pressure_ratio_omitted();
+      rk.point += 1;
+      continue;
+    }
+    start_column(false);
+    rockt.app(indx.npt) = ratio;
+    miscr.pp = ratio != 0.0 ? rk.pinf / ratio : rk.pinf;
+    rk.point += 1;
+    return Next::compute;
+  }
+  return next_area_point();
+}
+
+Next exit_column() {
+  rockt.aeat(indx.npt) = area_ratio_of_column();
+  if (rockt.area) return area_iteration();
+  return Next::accepted;
+}
+
+Next area_point_failed() {
+  // The failed column is dropped; no further supersonic ratios for this chamber pressure,
+  // the remaining subsonic ones are still tried from the last good column.
+  rk.area_iterations = 0;
+  rockt.isup = rockt.nsup + 1;
+  if (rk.subsonic) rk.isub += 1;
+  miscr.tt = prtout.ttt(indx.npt);
+  return Next::next_point;
+}
+
+Next end_of_sequence(bool stopped) {
+  write_page();
+  if (stopped && !miscl.eql) {
+    rockt.area = 0;
+    report("(/' WARNING!!  CALCULATIONS WERE STOPPED BECAUSE NEXT POINT IS MORE'/' THAN 50 K BELOW THE TEMPERATURE "
+           "RANGE OF A CONDENSED SPECIES (ROCKET)')");
+  }
+  rockt.nsub = std::abs(rockt.nsub);
+  if (!stopped && rockt.froz && miscl.eql) return Next::frozen_pass;
+  return Next::pressure_done;
+}
+
+Next start_frozen_pass() {
+  const int nfz = clamped(rockt.nfz, 1, max_points);
+  miscl.eql = 0;
+  indx.iplt = rk.pressure_row;
+  if (!rk.frozen_set || nfz > indx.npt) {
+    report_missing_frozen_set();
+    return Next::pressure_done;
+  }
+  // The frozen composition is that of column nfz, its condensed species included.
+  misci.jsol = 0;
+  misci.jliq = 0;
+  indx.npr = 0;
+  for (int j = clamped(indx.ngp1, 1, max_species + 1); j <= clamped(indx.ngc, max_species); ++j)
+    if (comp.en(j, nfz) > 0.0 && indx.npr < max_in_solution) indx.jcond(++indx.npr) = j;
+  rockt.page1 = 1;
+  rk.point = nfz;
+  miscr.tt = prtout.ttt(nfz);
+  rockt.area = 0;
+  rk.area_iterations = 0;
+  rk.isub = 1;
+  rockt.isup = 1;
+  if (nfz == indx.npt) return Next::sequence_end;
+  comp.enn = 1.0 / prtout.wm(nfz);
+  indx.npt = nfz;
+  if (nfz == 1) return throat_setup(false);
+  if (rockt.nsub > 0) {
+    rockt.nsub = -rockt.nsub;
+    report("(/' WARNING!!  FOR FROZEN PERFORMANCE, SUBSONIC AREA '/' RATIOS WERE OMITTED SINCE nfz IS GREATER THAN 1 "
+           "(ROCKET)')");
+  }
+  if (rockt.app(nfz) < rockt.app(rk.throat_column)) {
+    report("(/' WARNING!!  FREEZING IS NOT ALLOWED AT A SUBSONIC PRESSURE RATIO FOR nfz GREATER'/' THAN 1. FROZEN "
+           "PERFORMANCE CALCULATIONS WERE OMITTED (ROCKET)')");
+    return Next::pressure_done;
+  }
+  return Next::next_point;
+}
+
+}  // namespace vorel::rocket_sequence
