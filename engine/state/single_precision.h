@@ -40,4 +40,14 @@ constexpr double potential_tolerance = 0.0010000000474974513;
 // 0.0005: the entropy mismatch accepted at an assigned-entropy point.
 constexpr double entropy_tolerance = 0.0005000000237487257;
 
+// Transport properties: the exponents of the viscosity estimate ln(50 W^4.6 / T^1.4), the
+// ion-neutral collision integral exp(6.776 - 0.4 ln T), the 2/3 power of the Coulomb
+// logarithm and the 1.1 of the diffusion factor of the reaction conductivity.
+constexpr double viscosity_weight_exponent = 4.599999904632568;
+constexpr double viscosity_t_exponent = 1.399999976158142;
+constexpr double ion_neutral_constant = 6.776000022888184;
+constexpr double ion_neutral_t_exponent = 0.4000000059604645;
+constexpr double two_thirds = 0.6666666865348816;
+constexpr double diffusion_factor = 1.100000023841858;
+
 }  // namespace vorel

@@ -121,6 +121,26 @@ struct SelectionValues {
   Array<Text<6>, max_species> date;
 };
 
+// Transport properties: the species set kept for frozen points, and what one point's set-up
+// hands on to the next (tranin), plus the points of the page that had no transport species
+// (tranp for out4).
+struct TransportSet {
+  Int nm;
+  Array<Int, max_transport_species> ind;
+  Array<Real, max_transport_species> xs;
+  Array<Real, max_transport_species> wmol;
+};
+
+struct TransportValues {
+  TransportSet saved;       // the set of the freezing point rockt.nfz
+  bool frozen_set;          // frozen points are using the saved set
+  Real electron_moles;      // of the last equilibrium selection
+  Real total_moles;         // W of the last selection
+  Real collision_coulomb;   // Coulomb cross-section factor (ionized gas)
+  Real log_lambda;          // ln of the Coulomb logarithm's argument
+  Array<Flag, max_points> no_species;  // point had no transport species: no values
+};
+
 struct Workspace {
   RunFiles files;                 // the files of a run (the driver's)
   IterationState iteration;       // eqlbrm, per call
@@ -131,6 +151,7 @@ struct Workspace {
   NumberFormatScratch formats;    // efmt
   KeywordDataset dataset;         // input, the dataset under way
   SelectionValues selection;      // search
+  TransportValues transport;      // tranin and tranp, per case
 };
 
 extern Workspace workspace;
