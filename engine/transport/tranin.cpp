@@ -50,7 +50,9 @@ bool select_equilibrium_set() {
   for (int k = 1; k <= lsave; ++k) {
     const int j = trnp.jcm(k);
     if (j < 1 || j > max_species) continue;
-    Real n = comp.en(j, npt);
+    // An element entry standing in for a missing single-atom gas is no product: it has
+    // no moles of its own (its column of comp.en is not kept).
+    Real n = j <= indx.ngc ? comp.en(j, npt) : 0.0;
     if (n <= 0.0 && j <= indx.ngc && comp.enln(j) - comp.ennl + restore_log_limit > 0.0) {
       n = std::exp(comp.enln(j));
       comp.en(j, npt) = n;
