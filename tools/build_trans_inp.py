@@ -112,20 +112,17 @@ def _third_range(high, t, elements):
 
 
 def transport_parameters():
-    """(engine name, cantera species, file) for every species of the four files, the
-    first file that has it; and the list of species left out with the reason."""
+    """engine name -> (Cantera species, file) for every species of the four files, from
+    the first file that has it."""
     import cantera as ct
 
-    taken, left = {}, []
+    taken = {}
     for f in SOURCES:
         for sp in ct.Species.list_from_file(f):
             if f == ION_FILE and sp.charge == 0:
                 continue
-            name = ENGINE_NAMES.get(sp.name, sp.name)
-            if name in taken:
-                continue
-            taken[name] = (sp, f)
-    return taken, left
+            taken.setdefault(ENGINE_NAMES.get(sp.name, sp.name), (sp, f))
+    return taken
 
 
 def cantera_gas(entries):
@@ -220,9 +217,13 @@ def entry_text(first, second, vis, con):
 
 
 def build(out_dir, quiet=False):
+    import cantera as ct
+
     gases = thermo_gases()
-    taken, _ = transport_parameters()
+    taken = transport_parameters()
     report = ["Build report of trans.inp", "",
+              f"Parameters: Cantera {ct.__version__}, files " + ", ".join(SOURCES) + f" (of {ION_FILE} only its"
+              " charged species)", "",
               "Pure species: viscosity (V) and conductivity (C) fits, largest error over each range in percent",
               ""]
     entries, kept, left = [], [], []
@@ -236,7 +237,7 @@ def build(out_dir, quiet=False):
     errors_all = []
     for k, (name, sp, g, f) in enumerate(entries):
         ranges = AIR_RANGES if f == "air.yaml" else RANGES
-        vis, con, errs = [], [], []
+        vis, con, errs, worst = [], [], [], []
         for lo, hi in ranges:
             ts = sample(lo, hi)
             try:
@@ -250,16 +251,17 @@ def build(out_dir, quiet=False):
             vis.append((lo, hi, cv))
             con.append((lo, hi, cc))
             errs.append(f"{lo:.0f}-{hi:.0f} K V {ev:.3f} C {ec:.3f}")
+            worst += [ev, ec]
             errors_all += [ev, ec]
         if vis is None:
             continue
         lines += entry_text(name, "", vis, con)
-        flag = "" if max(float(e.split()[-1]) for e in errs) < FIT_GOAL and all(
-            float(e.split()[3]) < FIT_GOAL for e in errs) else "  (above the goal)"
+        flag = "" if max(worst) < FIT_GOAL else f"  (above the {FIT_GOAL} % goal)"
         kept.append(f"  {name:<16s} from {f}: " + "; ".join(errs) + flag)
     report += kept
     report += ["", f"Largest pure-species fit error: {max(errors_all):.3f} %", "",
-               "Binary interaction viscosities (kinetic theory, combining rules; V only)", ""]
+               "Binary interaction viscosities (kinetic theory, combining rules; viscosity only: the engine",
+               "reads a pair's conductivity fit as the conductivity of the pair's second species)", ""]
 
     params = {n: (g[0], sp.transport.diameter * 1e10, sp.transport.well_depth / KB) for n, sp, g, _ in entries}
     air = {n for n, _, _, f in entries if f == "air.yaml"}
