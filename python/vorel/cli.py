@@ -5,7 +5,9 @@
 
 The bundled library is the text python/vorel/data/thermo.inp (built from the Burcat &
 Ruscic database, see data/README.md). The engine compiles it through its own ther
-dataset; "thermo.lib" is compiled again when it is missing or older than the text.
+dataset; "thermo.lib" is compiled again when it is missing or older than the text. The
+bundled transport library data/trans.inp is compiled into "trans.lib" in the same run
+(its tran dataset follows the species library text), under the same rule.
 """
 
 from __future__ import annotations

@@ -98,3 +98,31 @@ def test_comment_fields_keep_description_and_codes_only():
     # The transport text has names and numbers only.
     for line in open(os.path.join(DATA, "trans.inp"), encoding="ascii"):
         assert re.fullmatch(r"(\S+ *\S* +V\dC\d| [VC][ 0-9.E+-]+|end)\n", line), line
+
+
+def test_vorel_run_compiles_the_transport_library_beside_the_species_library(tmp_path):
+    import shutil
+    import subprocess
+
+    from vorel import cli
+
+    case = tmp_path / "h2o2_transport.inp"
+    shutil.copy(os.path.join(ROOT, "examples", "h2o2_transport.inp"), case)
+
+    def vorel(*args):
+        return subprocess.run([sys.executable, "-m", "vorel", *args], capture_output=True, text=True, timeout=300)
+    first = vorel("run", str(case))
+    assert first.returncode == 0, first.stderr
+    lib = tmp_path / "trans.lib"
+    count = sum(1 for line in open(cli.TRANSPORT_TEXT) if line[34:35] == "V")
+    assert cli.transport_entries(str(lib)) == count
+    report = (tmp_path / "h2o2_transport.out").read_text()
+    assert " TRANSPORT PROPERTIES (GASES ONLY)" in report and "ERROR" not in report
+
+    # A transport library older than the bundled text is compiled again, and so is the
+    # species library with it (one run compiles both).
+    old = os.path.getmtime(cli.TRANSPORT_TEXT) - 10
+    os.utime(lib, (old, old))
+    again = vorel("run", str(case))
+    assert again.returncode == 0 and again.stdout.startswith("species library compiled: ")
+    assert os.path.getmtime(lib) > old + 5

@@ -139,3 +139,13 @@ def test_a_damaged_library_is_reported_not_read(tmp_path, cut, what):
     assert any(l.startswith(" ERROR READING") and "trans.lib" in l and what in l and "(READTR)" in l for l in report)
     # the properties still come out, from what was read and from estimates
     assert any(l.startswith(" VISC,MILLIPOISE") for l in report)
+
+
+def test_without_the_libraries_the_text_is_checked_and_nothing_written(tmp_path):
+    # read_data = 0: the driver opens no library; the text is still read through its
+    # marker (the datasets after it are read as such) and its errors are still reported.
+    report = run_case(tmp_path, ["tran"] + TEXT + ["end", "outp siunit"], read_data=0, buffered=False)
+    assert not (tmp_path / "trans.lib").exists()
+    assert not any("ERROR" in l for l in report) and " outp siunit" in report
+    report = run_case(tmp_path, ["tran"] + TEXT, read_data=0, buffered=False)
+    assert " ERROR IN PROCESSING trans.inp AT OR NEAR (UTRAN)" in report
