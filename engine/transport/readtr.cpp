@@ -3,6 +3,7 @@
 // mixture properties of every point, and listed in the report.
 #include "transport/readtr.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,9 +36,24 @@ int gas_of(const TransportName& name) {
 
 bool listing() { return !miscl.short_bn && reporting(); }
 
+// An entry that a damaged file could have produced: a name with bytes that are not
+// printable text, a number that is not finite, or a temperature range that runs backwards.
+bool plausible(const LibraryEntry& e) {
+  for (const auto* name : {&e.first, &e.second})
+    for (char c : name->c)
+      if (c < ' ' || c > '~') return false;
+  for (Real x : e.block.v)
+    if (!std::isfinite(x)) return false;
+  for (int p = 1; p <= transport_properties; ++p)
+    for (int r = 1; r <= transport_ranges; ++r)
+      if (e.block(2, r, p) != 0.0 && (e.block(1, r, p) < 0.0 || e.block(2, r, p) < e.block(1, r, p))) return false;
+  return true;
+}
+
+std::string library_name() { return files.trans.path().empty() ? std::string("trans.lib") : files.trans.path(); }
+
 void library_error(io::RecordStatus st) {
-  std::string name = files.trans.path().empty() ? std::string("trans.lib") : files.trans.path();
-  report("(/' ERROR READING ',A,': ',A,' (READTR)')", {name, io::describe(st)});
+  report("(/' ERROR READING ',A,': ',A,' (READTR)')", {library_name(), io::describe(st)});
 }
 
 }  // namespace
@@ -63,7 +79,12 @@ void readtr() {
 
   Int count = 0;
   io::RecordStatus st = read_count(files.trans, count);
-  if (st != io::RecordStatus::ok) library_error(st);
+  if (st != io::RecordStatus::ok) {
+    library_error(st);
+  } else if (count < 0) {
+    report("(/' ERROR READING ',A,': NEGATIVE ENTRY COUNT (READTR)')", {library_name()});
+    st = io::RecordStatus::bad_length;
+  }
   LibraryEntry e;
   for (int k = 1; st == io::RecordStatus::ok && k <= count; ++k) {
     st = read_entry(files.trans, e);
@@ -72,7 +93,10 @@ void readtr() {
       library_error(st == io::RecordStatus::end_of_file ? io::RecordStatus::truncated : st);
       break;
     }
-    const int j = gas_of(e.first);
+    const bool usable = plausible(e);
+    if (!usable)
+      report("(/' WARNING!!  ENTRY',I6,' OF ',A,' IS DAMAGED AND LEFT OUT (READTR)')", {k, library_name()});
+    const int j = usable ? gas_of(e.first) : 0;
     if (j != 0) {
       CaseEntry c{j, j, e.block};
       bool kept = false;

@@ -162,8 +162,15 @@ void read_library_data(int nm) {
     const int m = member(e.first, nm);
     const int mm = member(e.second, nm);
     if (m == 0 || mm == 0) continue;
-    if (e.block(2, 1, 1) != 0.0) trnp.eta(mm, m) = trnp.eta(m, mm) = fitted(e.block, 1, t, tln);
-    if (e.block(2, 1, 2) != 0.0) trnp.con(mm) = fitted(e.block, 2, t, tln);
+    // A fit that overflows at this temperature counts as no data: the estimates fill in.
+    if (e.block(2, 1, 1) != 0.0) {
+      const Real v = fitted(e.block, 1, t, tln);
+      if (std::isfinite(v)) trnp.eta(mm, m) = trnp.eta(m, mm) = v;
+    }
+    if (e.block(2, 1, 2) != 0.0) {
+      const Real v = fitted(e.block, 2, t, tln);
+      if (std::isfinite(v)) trnp.con(mm) = v;
+    }
   }
 }
 
