@@ -49,7 +49,7 @@ bool select_equilibrium_set() {
   tv.electron_moles = 0.0;
   for (int k = 1; k <= lsave; ++k) {
     const int j = trnp.jcm(k);
-    if (j < 1 || j > max_species) continue;
+    if (j < 1 || j > max_species) return false;  // no component: no set to build on
     // An element entry standing in for a missing single-atom gas is no product: it has
     // no moles of its own (its column of comp.en is not kept).
     Real n = j <= indx.ngc ? comp.en(j, npt) : 0.0;
@@ -280,6 +280,7 @@ void pairs(int nm, bool ions) {
 }  // namespace
 
 bool transport_species() {
+  if (indx.npt < 1 || indx.npt > max_points) return false;
   const bool equilibrium = miscl.eql || (miscl.shock && shocks.incdeq);
   if (equilibrium) {
     if (!select_equilibrium_set()) {
