@@ -26,6 +26,10 @@
 #include "species/search.h"
 #include "species/utherm.h"
 #include "state/blocks.h"
+#include "transport/readtr.h"
+#include "transport/tranin.h"
+#include "transport/tranp.h"
+#include "transport/utran.h"
 
 namespace vorel::module {
 
@@ -146,6 +150,10 @@ PyObject* call_utherm(PyObject* self, PyObject* args, PyObject* kwds) {
   return call_with_readok<utherm>(self, args, kwds, "O:py_vorel.utherm");
 }
 
+PyObject* call_utran(PyObject* self, PyObject* args, PyObject* kwds) {
+  return call_with_readok<utran>(self, args, kwds, "O:py_vorel.utran");
+}
+
 // A routine without arguments; format is ":py_vorel.<routine>" for the TypeError text.
 template <void (*routine)()>
 PyObject* call_plain(PyObject* args, PyObject* kwds, const char* format) {
@@ -169,12 +177,16 @@ PLAIN(newof)
 PLAIN(out1)
 PLAIN(out2)
 PLAIN(out3)
+PLAIN(out4)
+PLAIN(readtr)
 PLAIN(react)
 PLAIN(rktout)
 PLAIN(rocket)
 PLAIN(search)
 PLAIN(seten)
 PLAIN(thermp)
+PLAIN(tranin)
+PLAIN(tranp)
 #undef PLAIN
 
 PyObject* call_efmt(PyObject*, PyObject* args, PyObject* kwds) {
@@ -252,15 +264,22 @@ Routine routines[] = {
     {{"out1", WRAPPER(call_out1), METH_VARARGS | METH_KEYWORDS, "out1()\n\nWrapper for ``out1``.\n"}, "out1()"},
     {{"out2", WRAPPER(call_out2), METH_VARARGS | METH_KEYWORDS, "out2()\n\nWrapper for ``out2``.\n"}, "out2()"},
     {{"out3", WRAPPER(call_out3), METH_VARARGS | METH_KEYWORDS, "out3()\n\nWrapper for ``out3``.\n"}, "out3()"},
+    {{"out4", WRAPPER(call_out4), METH_VARARGS | METH_KEYWORDS, "out4()\n\nWrapper for ``out4``.\n"}, "out4()"},
     {{"react", WRAPPER(call_react), METH_VARARGS | METH_KEYWORDS, "react()\n\nWrapper for ``react``.\n"}, "react()"},
     {{"rktout", WRAPPER(call_rktout), METH_VARARGS | METH_KEYWORDS, "rktout()\n\nWrapper for ``rktout``.\n"}, "rktout()"},
     {{"rocket", WRAPPER(call_rocket), METH_VARARGS | METH_KEYWORDS, "rocket()\n\nWrapper for ``rocket``.\n"}, "rocket()"},
     {{"search", WRAPPER(call_search), METH_VARARGS | METH_KEYWORDS, "search()\n\nWrapper for ``search``.\n"}, "search()"},
+    {{"readtr", WRAPPER(call_readtr), METH_VARARGS | METH_KEYWORDS, "readtr()\n\nWrapper for ``readtr``.\n"}, "readtr()"},
     {{"seten", WRAPPER(call_seten), METH_VARARGS | METH_KEYWORDS, "seten()\n\nWrapper for ``seten``.\n"}, "seten()"},
     {{"thermp", WRAPPER(call_thermp), METH_VARARGS | METH_KEYWORDS, "thermp()\n\nWrapper for ``thermp``.\n"}, "thermp()"},
+    {{"tranin", WRAPPER(call_tranin), METH_VARARGS | METH_KEYWORDS, "tranin()\n\nWrapper for ``tranin``.\n"}, "tranin()"},
+    {{"tranp", WRAPPER(call_tranp), METH_VARARGS | METH_KEYWORDS, "tranp()\n\nWrapper for ``tranp``.\n"}, "tranp()"},
     {{"utherm", WRAPPER(call_utherm), METH_VARARGS | METH_KEYWORDS,
       "utherm(readok)\n\nWrapper for ``utherm``.\n\nParameters\n----------\nreadok : input int\n"},
      "utherm(readok)"},
+    {{"utran", WRAPPER(call_utran), METH_VARARGS | METH_KEYWORDS,
+      "utran(readok)\n\nWrapper for ``utran``.\n\nParameters\n----------\nreadok : input int\n"},
+     "utran(readok)"},
     {{"varfmt", WRAPPER(call_varfmt), METH_VARARGS | METH_KEYWORDS,
       "varfmt(vx)\n\nWrapper for ``varfmt``.\n\nParameters\n----------\nvx : input rank-1 array('d') with bounds (8)\n"},
      "varfmt(vx)"},

@@ -15,7 +15,8 @@ ALLOWED = {
     "species": {"species"} | CORE,
     "equilibrium": {"equilibrium"} | CORE,
     "report": {"report"} | CORE,
-    "transport": {"transport"} | CORE,
+    # The reaction part of the conductivity solves its systems with the linear solver.
+    "transport": {"transport", "equilibrium"} | CORE,
     "problems": {"problems", "equilibrium", "report", "species", "transport"} | CORE,
     "run": {"run", "problems", "equilibrium", "report", "species", "transport"} | CORE,
 }

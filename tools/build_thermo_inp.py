@@ -632,9 +632,12 @@ def condensed_labels(group):
 
 
 def comment_for(phases):
+    """The species description with the database's reference code and date code; the
+    literature notes of the record are left out."""
     ph = phases[0]
-    extra = f" {ph.reference}" if ph.reference else ""
-    text = f"{ph.text} [{ph.source or '-'} {ph.date or '-'}]{extra}"
+    # Three descriptions carry the name of the database's author: it is no description.
+    description = " ".join(w for w in ph.text.split() if w.upper() != "BURCAT")
+    text = f"{description} [{ph.source or '-'} {ph.date or '-'}]"
     text = text.encode("ascii", "replace").decode("ascii")
     return text[:65]
 

@@ -4,7 +4,7 @@ Used by build_thermo_inp.py; run on its own to print the arithmetic:
 
     python tools/reactant_enthalpies.py [--xml PATH]
 
-Every number that does not come from the Burcat & Ruscic database is in PUBLIC_DATA
+Every number that does not come from the species database is in PUBLIC_DATA
 below with its source and uncertainty; tools/reactant_enthalpies.md explains the method.
 """
 
@@ -21,31 +21,31 @@ T_LOW = 200.0       # K, where the database's gas polynomials begin
 # Values from public property data (J/mol, K). Each: (value, uncertainty, source).
 PUBLIC_DATA = {
     # normal boiling points and enthalpies of vaporisation there
-    "Tb H2 (para)": (20.271, 0.002, "NIST Chemistry WebBook, parahydrogen saturation at 0.101325 MPa"),
-    "dHvap H2 (para)": (898.0, 10.0, "NIST Chemistry WebBook, phase-change data for hydrogen (0.90 kJ/mol at 20.3 K)"),
-    "Tb O2": (90.188, 0.002, "NIST Chemistry WebBook, oxygen saturation at 0.101325 MPa"),
-    "dHvap O2": (6820.0, 20.0, "NIST Chemistry WebBook, phase-change data for oxygen (6.82 kJ/mol at 90.2 K)"),
-    "Tb CH4": (111.667, 0.005, "NIST Chemistry WebBook, methane saturation at 0.101325 MPa"),
-    "dHvap CH4": (8190.0, 20.0, "NIST Chemistry WebBook, phase-change data for methane (8.19 kJ/mol at 111.7 K)"),
+    "Tb H2 (para)": (20.271, 0.002, "public saturation data of parahydrogen at 0.101325 MPa"),
+    "dHvap H2 (para)": (898.0, 10.0, "public phase-change data of hydrogen (0.90 kJ/mol at 20.3 K)"),
+    "Tb O2": (90.188, 0.002, "public saturation data of oxygen at 0.101325 MPa"),
+    "dHvap O2": (6820.0, 20.0, "public phase-change data of oxygen (6.82 kJ/mol at 90.2 K)"),
+    "Tb CH4": (111.667, 0.005, "public saturation data of methane at 0.101325 MPa"),
+    "dHvap CH4": (8190.0, 20.0, "public phase-change data of methane (8.19 kJ/mol at 111.7 K)"),
     # molecular constants of H2 (ground vibrational state), cm-1
-    "B0 H2": (59.322, 0.001, "Huber & Herzberg, Constants of Diatomic Molecules (1979), via the NIST WebBook"),
-    "D0 H2": (0.0471, 0.0001, "Huber & Herzberg (1979), via the NIST WebBook"),
+    "B0 H2": (59.322, 0.001, "tabulated constants of diatomic molecules: rotational constant of the ground state"),
+    "D0 H2": (0.0471, 0.0001, "tabulated constants of diatomic molecules: centrifugal distortion constant"),
     # fundamental vibration wavenumbers, cm-1 (degeneracy in the key)
-    "nu O2": (1556.4, 0.1, "NIST Chemistry WebBook (Huber & Herzberg 1979): omega_e - 2 omega_e x_e"),
-    "nu CH4 x1": (2917.0, 1.0, "Shimanouchi, Tables of Molecular Vibrational Frequencies (NSRDS-NBS 39, 1972)"),
-    "nu CH4 x2": (1534.0, 1.0, "Shimanouchi (1972)"),
-    "nu CH4 x3": (3019.0, 1.0, "Shimanouchi (1972)"),
-    "nu CH4 x3 bend": (1306.0, 1.0, "Shimanouchi (1972)"),
+    "nu O2": (1556.4, 0.1, "tabulated constants of diatomic molecules: omega_e - 2 omega_e x_e"),
+    "nu CH4 x1": (2917.0, 1.0, "tabulated fundamental vibrational frequencies"),
+    "nu CH4 x2": (1534.0, 1.0, "tabulated fundamental vibrational frequencies"),
+    "nu CH4 x3": (3019.0, 1.0, "tabulated fundamental vibrational frequencies"),
+    "nu CH4 x3 bend": (1306.0, 1.0, "tabulated fundamental vibrational frequencies"),
     # standard enthalpies of formation of liquids at 298.15 K without a database entry
-    "dHf N2O4(l)": (-19564.0, 500.0, "NIST-JANAF Thermochemical Tables, 4th ed. (Chase 1998); NBS tables (Wagman 1982) give -19.50 kJ/mol"),
-    "dHf CH3NHNH2(l)": (54200.0, 1000.0, "NIST Chemistry WebBook, condensed-phase thermochemistry (combustion calorimetry)"),
-    "dHf (CH3)2NNH2(l)": (48900.0, 1500.0, "NIST Chemistry WebBook, condensed-phase thermochemistry (combustion calorimetry)"),
+    "dHf N2O4(l)": (-19564.0, 500.0, "tabulated thermochemistry of the liquid (an older tabulation gives -19.50 kJ/mol)"),
+    "dHf CH3NHNH2(l)": (54200.0, 1000.0, "tabulated condensed-phase thermochemistry (combustion calorimetry)"),
+    "dHf (CH3)2NNH2(l)": (48900.0, 1500.0, "tabulated condensed-phase thermochemistry (combustion calorimetry)"),
     # HTPB
-    "dHvap C4H6 298": (20900.0, 500.0, "NIST Chemistry WebBook, 1,3-butadiene enthalpy of vaporisation near 298 K"),
-    "dHp C4H6": (-73000.0, 4000.0, "Odian, Principles of Polymerization, 4th ed. (2004), enthalpies of polymerization (liquid monomer to polymer, 25 C)"),
+    "dHvap C4H6 298": (20900.0, 500.0, "public enthalpy of vaporisation of 1,3-butadiene near 298 K"),
+    "dHp C4H6": (-73000.0, 4000.0, "textbook enthalpy of polymerization of butadiene (liquid monomer to polymer, 25 C)"),
 }
 
-HC2CM = 1.4387769   # K per cm-1 (second radiation constant hc/k, CODATA)
+HC2CM = 1.4387769   # K per cm-1 (second radiation constant hc/k)
 
 HTPB_UNITS = 50     # butadiene units per chain: HO-(C4H6)50-OH, 2739 g/mol
 
@@ -200,7 +200,7 @@ def air(ph):
     h = h_r(ph, T0) * R
     report = f"Air: gas, {ph.tmin:g}-{ph.tmax:g} K, the database's AIR polynomials; H(298.15) {h:.3f} J/mol"
     elements = [("N", 1.56168), ("O", 0.41959), ("AR", 0.009365), ("C", 0.000319)]
-    return Reactant("Air", T0, elements, 0, ph.mw_written, h, f"{ph.text} [{ph.source} {ph.date}] {ph.reference}"[:65],
+    return Reactant("Air", T0, elements, 0, ph.mw_written, h, f"{ph.text} [{ph.source} {ph.date}]"[:65],
                     report, date=ph.date[:6], ranges=ranges)
 
 

@@ -16,6 +16,7 @@
 #include "problems/rocket_sequence.h"
 #include "state/blocks.h"
 #include "state/limits.h"
+#include "transport/tranp.h"
 
 namespace vorel {
 
@@ -237,9 +238,7 @@ bool run_pressure(int ip) {
 }  // namespace
 
 void transport_hook() {
-  if (miscl.trnspt) {
-    // tranp(): transport properties of the column, once the transport mixture routine lands.
-  }
+  if (miscl.trnspt) tranp();
 }
 
 Next throat_setup(bool after_chamber) {

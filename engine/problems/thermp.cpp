@@ -12,6 +12,7 @@
 #include "report/out.h"
 #include "state/blocks.h"
 #include "state/workspace.h"
+#include "transport/tranp.h"
 
 namespace vorel {
 
@@ -66,9 +67,7 @@ void thermp() {
         // The first point of a column failed: nothing is left to write.
         if (indx.npt <= 0) return;
         if (indx.npt > max_points) indx.npt = max_points;
-        if (miscl.trnspt && miscr.tt != 0.0) {
-          // tranp(): transport properties of the point, once the transport mixture routine lands.
-        }
+        if (miscl.trnspt && miscr.tt != 0.0) tranp();
 
         misci.isv = 0;
         bool complete = ip == np && (it == nt || miscr.tt == 0.0);

@@ -53,6 +53,11 @@ constexpr int row_format_pieces = 30;   // pieces of the property-row layout (cd
 
 // Transport.
 constexpr int max_transport_species = 30;  // species of the transport set (trnp)
+constexpr int transport_name_length = 16;  // names of the transport library
+constexpr int transport_ranges = 3;        // temperature ranges of one property
+constexpr int transport_values = 6;        // lower T, upper T, A, B, C, D of one range
+constexpr int transport_properties = 2;    // 1 viscosity, 2 conductivity
+constexpr int max_listed_pairs = 40;       // binary interactions listed by readtr
 
 // Text lengths.
 constexpr int name_length = 15;       // species and reactant names

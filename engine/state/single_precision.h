@@ -65,5 +65,14 @@ constexpr double frozen_tolerance = 4.999999873689376e-05;
 constexpr double frozen_low_fraction = 0.800000011920929;
 // Threshold of the frozen composition lines when no trace is given (5e-6).
 constexpr double frozen_fraction_floor = 4.999999873689376e-06;
+// Transport properties: the exponents of the viscosity estimate ln(50 W^4.6 / T^1.4), the
+// ion-neutral collision integral exp(6.776 - 0.4 ln T), the 2/3 power of the Coulomb
+// logarithm and the 1.1 of the diffusion factor of the reaction conductivity.
+constexpr double viscosity_weight_exponent = 4.599999904632568;
+constexpr double viscosity_t_exponent = 1.399999976158142;
+constexpr double ion_neutral_constant = 6.776000022888184;
+constexpr double ion_neutral_t_exponent = 0.4000000059604645;
+constexpr double two_thirds = 0.6666666865348816;
+constexpr double diffusion_factor = 1.100000023841858;
 
 }  // namespace vorel

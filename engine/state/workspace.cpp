@@ -28,6 +28,7 @@ void reset_workspace() {
   workspace.selection = {};
   workspace.rocket = {};
   workspace.outcome.reset();
+  workspace.transport = {};
   bind_report_sink();
 }
 

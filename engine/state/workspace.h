@@ -163,6 +163,26 @@ struct RocketWorkingValues {
   Int isup_floor;          // supersonic index above which estimates may extrapolate
 };
 
+// Transport properties: the species set kept for frozen points, and what one point's set-up
+// hands on to the next (tranin), plus the points of the page that had no transport species
+// (tranp for out4).
+struct TransportSet {
+  Int nm;
+  Array<Int, max_transport_species> ind;
+  Array<Real, max_transport_species> xs;
+  Array<Real, max_transport_species> wmol;
+};
+
+struct TransportValues {
+  TransportSet saved;       // the set of the freezing point rockt.nfz
+  bool frozen_set;          // frozen points are using the saved set
+  Real electron_moles;      // of the last equilibrium selection
+  Real total_moles;         // W of the last selection
+  Real collision_coulomb;   // Coulomb cross-section factor (ionized gas)
+  Real log_lambda;          // ln of the Coulomb logarithm's argument
+  Array<Flag, max_points> no_species;  // point had no transport species: no values
+};
+
 struct Workspace {
   RunFiles files;                 // the files of a run (the driver's)
   IterationState iteration;       // eqlbrm, per call
@@ -175,6 +195,7 @@ struct Workspace {
   SelectionValues selection;      // search
   RocketWorkingValues rocket;     // rocket and frozen, per call of rocket
   RunOutcome outcome;             // what happened in the last run
+  TransportValues transport;      // tranin and tranp, per case
 };
 
 extern Workspace workspace;

@@ -10,7 +10,9 @@ incomplete: there are results, but points were lost or cases skipped.
 
 The bundled library is the text python/vorel/data/thermo.inp (built from the Burcat &
 Ruscic database, see data/README.md). The engine compiles it through its own ther
-dataset; "thermo.lib" is compiled again when it is missing or older than the text.
+dataset; "thermo.lib" is compiled again when it is missing or older than the text. The
+bundled transport library data/trans.inp is compiled into "trans.lib" in the same run
+(its tran dataset follows the species library text), under the same rule.
 """
 
 from __future__ import annotations
@@ -25,6 +27,8 @@ DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 LIBRARY_TEXT = os.path.join(DATA, "thermo.inp")
 LIBRARY = "thermo.lib"
 COMPILE_INPUT = "vorel-thermo.inp"  # scratch input of a compile run: ther + the library text
+TRANSPORT_TEXT = os.path.join(DATA, "trans.inp")
+TRANSPORT_LIBRARY = "trans.lib"
 
 COMPLETE, FAILED, USAGE, INCOMPLETE = 0, 1, 2, 3
 STATUSES = f"""exit status:
@@ -124,7 +128,35 @@ def needs_compile(directory):
     (a run without a library text leaves an empty one behind)."""
     lib = os.path.join(directory, LIBRARY)
     return (not os.path.isfile(lib) or os.path.getmtime(lib) < os.path.getmtime(LIBRARY_TEXT)
-            or library_date(lib) is None)
+            or library_date(lib) is None or transport_outdated(directory))
+
+
+# The transport library is compiled in the same run, from the tran dataset that follows
+# the species library text.
+def transport_outdated(directory):
+    lib = os.path.join(directory, TRANSPORT_LIBRARY)
+    return os.path.isfile(TRANSPORT_TEXT) and (
+        not os.path.isfile(lib) or os.path.getmtime(lib) < os.path.getmtime(TRANSPORT_TEXT)
+        or transport_entries(lib) is None)
+
+
+def transport_entries(path):
+    """The entry count of a compiled transport library, None when it has none."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(12)
+    except OSError:
+        return None
+    if len(head) < 12 or struct.unpack("<3I", head)[0::2] != (4, 4):
+        return None
+    return struct.unpack("<I", head[4:8])[0]
+
+
+def transport_dataset():
+    if not os.path.isfile(TRANSPORT_TEXT):
+        return ""
+    with open(TRANSPORT_TEXT, encoding="ascii") as f:
+        return "tran\n" + f.read()
 
 
 def compile_library(directory):
@@ -140,9 +172,11 @@ def compile_library(directory):
     with open(LIBRARY_TEXT, encoding="ascii") as src, open(scratch, "w", encoding="ascii") as dst:
         dst.write("ther\n")
         dst.write(src.read())
+        dst.write(transport_dataset())
     record = run_engine(directory, COMPILE_INPUT)
     written = (os.path.exists(lib) and os.stat(lib).st_mtime_ns != before
-               and library_date(lib) == text_date(LIBRARY_TEXT))
+               and library_date(lib) == text_date(LIBRARY_TEXT)
+               and not transport_outdated(directory))
     if record["fatal"] or not written:
         why = messages(record["fatal"]) if record["fatal"] else f"{lib} was not written"
         raise CommandError(f"compiling the species library failed: {why} (see {out})")

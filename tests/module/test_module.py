@@ -7,8 +7,8 @@ import py_vorel
 from support import run_python, store_lines
 
 ROUTINES = ["setinpline", "py_vorel", "cphs", "allcon", "efmt", "eqlbrm", "frozen", "gauss", "infree", "input",
-            "matrix", "newof", "out1", "out2", "out3", "react", "rktout", "rocket", "search", "seten", "thermp",
-            "utherm", "varfmt"]
+            "matrix", "newof", "out1", "out2", "out3", "out4", "react", "rktout", "rocket", "search", "readtr", "seten",
+            "thermp", "tranin", "tranp", "utherm", "utran", "varfmt"]
 BLOCKS = ["kio_comm", "kio_inp", "comp", "indx", "inpt", "misci", "miscl", "miscr",
           "cdata", "prtout", "reactn", "therm", "rockt", "shocks", "trnp", "trpts"]
 
@@ -190,7 +190,8 @@ CONVERSION_FAILURES = [
     ("input", "ensert", "py_vorel.py_vorel.input: failed to create array from the 3rd argument `ensert`"),
     ("varfmt", "vx", "py_vorel.py_vorel.varfmt: failed to create array from the 1st argument `vx`"),
 ]
-FLAGS = [("infree", "readok"), ("input", "readok"), ("input", "caseok"), ("utherm", "readok")]
+FLAGS = [("infree", "readok"), ("input", "readok"), ("input", "caseok"), ("utherm", "readok"),
+         ("utran", "readok")]
 
 
 def parameters(routine):
@@ -206,7 +207,7 @@ def good_arguments(routine, dataset):
     cin, lcin, dpin = dataset
     return {"setinpline": [1, "x"], "py_vorel": ["", "x.inp", 0, 0], "efmt": ["9X, ", "x", np.zeros(50)],
             "infree": [True, cin, 1, lcin, dpin], "input": [True, True, np.full(20, b" ", dtype="S15")],
-            "utherm": [True], "varfmt": [np.zeros(8)]}[routine]
+            "utherm": [True], "utran": [True], "varfmt": [np.zeros(8)]}[routine]
 
 
 def test_every_argument_has_its_conversion_row():

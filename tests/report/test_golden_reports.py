@@ -36,10 +36,19 @@ CASES = {
                  "     oxid O2(L) wt%=100 t,k=90.17 rho,g/cc=1.149",
                  "outp siunit",
                  "end"],
+    # Transport rows: viscosity, then with equilibrium reactions and frozen, on the
+    # bundled transport library.
+    "h2o2_tp_transport": ["# Hydrogen and oxygen with transport properties, through dissociation.",
+                          "prob case=H2-O2-TRAN tp p,bar=1 t,k=1000,2500,3500 o/f=8",
+                          "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15",
+                          "outp siunit transport",
+                          "end"],
 }
 
 
 def run(tmp_path, name):
+    if "transport" in name:
+        rs.write_bundled_transport(tmp_path)
     return rs.run_standard(tmp_path, CASES[name], buffered=True)
 
 
@@ -58,6 +67,25 @@ def row(report, label):
     line = next(l for l in report if l[:16] == " " + label.ljust(15))
     body = line[16:]
     return [body[i:i + 9] for i in range(0, len(body), 9)]
+
+
+def test_transport_rows_follow_from_the_point_values(tmp_path):
+    report = run(tmp_path, "h2o2_tp_transport")
+    tr = py_vorel.trpts
+    npt = int(py_vorel.indx.npt)
+    at = report.index(" TRANSPORT PROPERTIES (GASES ONLY)")
+    assert report[at - 1:at + 3] == ["", " TRANSPORT PROPERTIES (GASES ONLY)",
+                                     "   CONDUCTIVITY IN UNITS OF MILLIWATTS/(CM)(K)", ""]
+    body = report[at + 3:]
+    assert body[0] == " " + "VISC,MILLIPOISE" + "".join("%9.*f" % (five_figures(v), v) for v in tr.vis[:npt])
+
+    def rows(values):
+        return [" " + label.ljust(15) + "".join("%9.4f" % v for v in vs[:npt])
+                for label, vs in zip(("Cp, KJ/(KG)(K)", "CONDUCTIVITY", "PRANDTL NUMBER"), values)]
+    assert body[1:8] == ["", "  WITH EQUILIBRIUM REACTIONS", ""] + rows((tr.cpeql, tr.coneql, tr.preql)) + [""]
+    assert body[8:13] == ["  WITH FROZEN REACTIONS", ""] + rows((tr.cpfro, tr.confro, tr.prfro))
+    # out4 comes between the property rows and the composition table.
+    assert body[13:16] == ["", " MOLE FRACTIONS", ""]
 
 
 def five_figures(x):

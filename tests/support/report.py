@@ -18,6 +18,20 @@ def run_standard(directory, lines, **kwargs):
     return run_case(directory, lines, read_data=1, **kwargs)
 
 
+BUNDLED_TRANSPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "python", "vorel",
+                                 "data", "trans.inp")
+
+
+def write_bundled_transport(directory):
+    """Compiles the bundled transport library text into directory/trans.lib (a run of
+    its tran dataset alone)."""
+    with open(BUNDLED_TRANSPORT) as f:
+        text = f.read().split("\n")[:-1]
+    run_case(directory, ["tran"] + text, myfile="trans_compile.inp", read_data=1, buffered=False)
+    os.remove(os.path.join(str(directory), "trans_compile.inp"))
+    os.remove(os.path.join(str(directory), "trans_compile.out"))
+
+
 def h_o_gas():
     """The library's H/O gases as a Cantera ideal gas: the same two fits per species, the
     standard state at 1 bar, the library's atomic weights."""
