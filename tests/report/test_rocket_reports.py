@@ -42,10 +42,19 @@ CASES = {
         "prob case=PLOT rocket equilibrium frozen nfz=1 p,bar=20 o/f=7 pi/p=10 sup=4",
         LOX_LH2, "outp siunit trace=1e-8 plot pi/p t isp ae cf mach ivac ispfr aefr machfz H2O",
         "end"],
+    # Transport rows of both passes on the bundled transport library: with equilibrium
+    # and frozen reactions on the equilibrium page, frozen only on the frozen page.
+    "rocket_transport": [
+        "# Hydrogen and oxygen with transport properties, equilibrium then frozen at the throat.",
+        "prob case=TRANSPORT rocket equilibrium frozen nfz=2 p,bar=50 o/f=6 pi/p=10 sup=5",
+        "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15",
+        "outp siunit transport", "end"],
 }
 
 
 def run(directory, name):
+    if "transport" in name:
+        rs.write_bundled_transport(directory)
     return rs.run_standard(directory, CASES[name], buffered=True)
 
 
