@@ -12,6 +12,7 @@
 #include "equilibrium/matrix.h"
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
+#include "problems/deton.h"
 #include "problems/thermp.h"
 #include "report/number_formats.h"
 #include "report/out.h"
@@ -19,6 +20,7 @@
 #include "run/input.h"
 #include "run/py_vorel.h"
 #include "run/setinpline.h"
+#include "species/hcalc.h"
 #include "species/react.h"
 #include "species/search.h"
 #include "species/utherm.h"
@@ -158,8 +160,10 @@ PyObject* call_plain(PyObject* args, PyObject* kwds, const char* format) {
   }
 PLAIN(cphs)
 PLAIN(allcon)
+PLAIN(deton)
 PLAIN(eqlbrm)
 PLAIN(gauss)
+PLAIN(hcalc)
 PLAIN(matrix)
 PLAIN(newof)
 PLAIN(out1)
@@ -222,6 +226,7 @@ Routine routines[] = {
      "py_vorel(prefix,myfile,make_out_files,read_data)"},
     {{"cphs", WRAPPER(call_cphs), METH_VARARGS | METH_KEYWORDS, "cphs()\n\nWrapper for ``cphs``.\n"}, "cphs()"},
     {{"allcon", WRAPPER(call_allcon), METH_VARARGS | METH_KEYWORDS, "allcon()\n\nWrapper for ``allcon``.\n"}, "allcon()"},
+    {{"deton", WRAPPER(call_deton), METH_VARARGS | METH_KEYWORDS, "deton()\n\nWrapper for ``deton``.\n"}, "deton()"},
     {{"efmt", WRAPPER(call_efmt), METH_VARARGS | METH_KEYWORDS,
       "efmt(fone,aa,vx)\n\nWrapper for ``efmt``.\n\n"
       "Parameters\n----------\nfone : input string(len=4)\naa : input string(len=15)\n"
@@ -229,6 +234,7 @@ Routine routines[] = {
      "efmt(fone,aa,vx)"},
     {{"eqlbrm", WRAPPER(call_eqlbrm), METH_VARARGS | METH_KEYWORDS, "eqlbrm()\n\nWrapper for ``eqlbrm``.\n"}, "eqlbrm()"},
     {{"gauss", WRAPPER(call_gauss), METH_VARARGS | METH_KEYWORDS, "gauss()\n\nWrapper for ``gauss``.\n"}, "gauss()"},
+    {{"hcalc", WRAPPER(call_hcalc), METH_VARARGS | METH_KEYWORDS, "hcalc()\n\nWrapper for ``hcalc``.\n"}, "hcalc()"},
     {{"infree", WRAPPER(call_infree), METH_VARARGS | METH_KEYWORDS,
       "infree(readok,cin,ncin,lcin,dpin)\n\nWrapper for ``infree``.\n\n"
       "Parameters\n----------\nreadok : input int\ncin : input rank-1 array('S15') with bounds (600)\n"

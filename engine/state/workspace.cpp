@@ -26,6 +26,7 @@ void reset_workspace() {
   workspace.formats = {};
   workspace.dataset = {};
   workspace.selection = {};
+  workspace.reactant_gas = {};
   bind_report_sink();
 }
 

@@ -121,6 +121,13 @@ struct SelectionValues {
   Array<Text<6>, max_species> date;
 };
 
+// Reactant enthalpy (hcalc): the phase code of each reactant's record, kept from its
+// identification at the first point of a case for the range choice of later points (0
+// for a reactant found among the products, -1 for data that reach the top range).
+struct ReactantGasValues {
+  Array<Int, max_reactants> phase;
+};
+
 struct Workspace {
   RunFiles files;                 // the files of a run (the driver's)
   IterationState iteration;       // eqlbrm, per call
@@ -131,6 +138,7 @@ struct Workspace {
   NumberFormatScratch formats;    // efmt
   KeywordDataset dataset;         // input, the dataset under way
   SelectionValues selection;      // search
+  ReactantGasValues reactant_gas;  // hcalc, per case
 };
 
 extern Workspace workspace;
