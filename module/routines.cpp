@@ -13,6 +13,7 @@
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
 #include "problems/deton.h"
+#include "problems/shck.h"
 #include "problems/thermp.h"
 #include "report/number_formats.h"
 #include "report/out.h"
@@ -172,6 +173,7 @@ PLAIN(out3)
 PLAIN(react)
 PLAIN(search)
 PLAIN(seten)
+PLAIN(shck)
 PLAIN(thermp)
 #undef PLAIN
 
@@ -254,6 +256,7 @@ Routine routines[] = {
     {{"react", WRAPPER(call_react), METH_VARARGS | METH_KEYWORDS, "react()\n\nWrapper for ``react``.\n"}, "react()"},
     {{"search", WRAPPER(call_search), METH_VARARGS | METH_KEYWORDS, "search()\n\nWrapper for ``search``.\n"}, "search()"},
     {{"seten", WRAPPER(call_seten), METH_VARARGS | METH_KEYWORDS, "seten()\n\nWrapper for ``seten``.\n"}, "seten()"},
+    {{"shck", WRAPPER(call_shck), METH_VARARGS | METH_KEYWORDS, "shck()\n\nWrapper for ``shck``.\n"}, "shck()"},
     {{"thermp", WRAPPER(call_thermp), METH_VARARGS | METH_KEYWORDS, "thermp()\n\nWrapper for ``thermp``.\n"}, "thermp()"},
     {{"utherm", WRAPPER(call_utherm), METH_VARARGS | METH_KEYWORDS,
       "utherm(readok)\n\nWrapper for ``utherm``.\n\nParameters\n----------\nreadok : input int\n"},

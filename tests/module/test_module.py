@@ -7,7 +7,7 @@ import py_vorel
 from support import run_python, store_lines
 
 ROUTINES = ["setinpline", "py_vorel", "cphs", "allcon", "deton", "efmt", "eqlbrm", "gauss", "hcalc", "infree", "input",
-            "matrix", "newof", "out1", "out2", "out3", "react", "search", "seten", "thermp", "utherm", "varfmt"]
+            "matrix", "newof", "out1", "out2", "out3", "react", "search", "seten", "shck", "thermp", "utherm", "varfmt"]
 BLOCKS = ["kio_comm", "kio_inp", "comp", "indx", "inpt", "misci", "miscl", "miscr",
           "cdata", "prtout", "reactn", "therm", "rockt", "shocks", "trnp", "trpts"]
 

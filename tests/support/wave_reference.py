@@ -122,7 +122,7 @@ class Case:
         self.burned_ions = _solution(products + ionic, symbols + ["E"]) if ionic else None
         self.unburned = _solution([e for e, _ in reactants], symbols, frozen=True)
         mass = sum(n * formula_weight(e) for e, n in reactants)
-        self.moles = {e.name.lstrip("*"): n / mass * 1000.0 for e, n in reactants}  # kmol per kg... per 1000 kg
+        self.moles = {e.name.lstrip("*"): n / mass for e, n in reactants}  # kmol per kg
         self.atoms = {s: sum(n * c for e, n in reactants for t, c in e.formula if t.upper() == s) / mass
                       for s in symbols}
 
@@ -198,3 +198,93 @@ class Case:
         d *= SPEED
         return dict(p=s2["P"] / s1["P"], t=s2["T"] / t1, m=s2["M"] / s1["M"], rho=s1["v"] / s2["v"],
                     vel=d, mach=d / s1["a"], a1=s1["a"], gamma1=s1["gamma"])
+
+    # ------------------------------------------------------------ shocks
+
+    def _state(self, trial, t, p, ions, composition=None):
+        """The shocked gas at t K, p Pa: 'eq' in equilibrium, 'frozen' with the reactants'
+        composition, 'gas2' with the given composition of the products (mole fractions)."""
+        if trial == "eq":
+            return self.equilibrium(t, p, ions)
+        if trial == "frozen":
+            return self.frozen(t, p)
+        g = self.burned_ions if ions else self.burned
+        g.TPX = t, p, composition
+        return dict(T=t, P=p, h=g.enthalpy_mass, v=1.0 / g.density, M=g.mean_molecular_weight)
+
+    def _rankine_hugoniot(self, ahead, inflow, trial, t, p, ions, composition=None):
+        """The state behind a normal shock that gas `ahead` enters at inflow(v_b) (m/s,
+        Cantera's gas constant): mass, momentum and energy, Newton's method on ln T and
+        ln P with difference quotients, steps kept within a factor 1.5 and shortened
+        until the residual falls."""
+        x = np.array([math.log(t), math.log(p)])
+
+        def residual(x):
+            b = self._state(trial, math.exp(x[0]), math.exp(x[1]), ions, composition)
+            w = inflow(b["v"])
+            j = w / ahead["v"]  # mass flux
+            f1 = (ahead["P"] + j * j * ahead["v"] - b["P"] - j * j * b["v"]) / b["P"]
+            scale = ct.gas_constant * b["T"] / b["M"]
+            f2 = (ahead["h"] + 0.5 * w * w - b["h"] - 0.5 * (j * b["v"]) ** 2) / scale
+            return np.array([f1, f2]), b, w
+
+        for _ in range(100):
+            f, b, w = residual(x)
+            if max(abs(f)) < 1e-13:
+                return b, w
+            jac = np.empty((2, 2))
+            for k in range(2):
+                dx = np.zeros(2)
+                dx[k] = 1e-7
+                jac[:, k] = (residual(x + dx)[0] - f) / 1e-7
+            step = -np.linalg.solve(jac, f)
+            big = max(abs(step))
+            if big > math.log(1.5):
+                step *= math.log(1.5) / big
+            # Backtracking: a step is taken only as far as it lowers the residual.
+            norm = max(abs(f))
+            for _ in range(30):
+                if max(abs(residual(x + step)[0])) < norm:
+                    break
+                step *= 0.5
+            x = x + step
+        raise RuntimeError("no Rankine-Hugoniot solution")
+
+    def incident_shock(self, u1, t1, p1, trial="eq", ions=False):
+        """The incident shock at u1 m/s (the engine's gas constant) into the reactants at t1
+        K, p1 bar: P2/P1, T2/T1, rho2/rho1, u2 (m/s, behind the shock in its frame) and V2
+        = u1 - u2, with gas 2's state and composition for a reflected shock."""
+        a = self.gas1(t1, p1)
+        u = u1 / SPEED
+        g = a["gamma"]
+        m2 = (u / (a["a"] / SPEED)) ** 2
+        p = (2 * g * m2 - g + 1) / (g + 1)
+        t = (2 / m2 + g - 1) * p / (g + 1)
+        if trial == "eq":
+            t = min(t, 6000.0 / t1)
+        b, _ = self._rankine_hugoniot(a, lambda v: u, trial, t1 * t, a["P"] * p, ions)
+        gas = (self.burned_ions if ions else self.burned) if trial == "eq" else self.unburned
+        u2 = u * b["v"] / a["v"]
+        return dict(p=b["P"] / a["P"], t=b["T"] / t1, rho=a["v"] / b["v"], u2=u2 * SPEED, v2=(u - u2) * SPEED,
+                    state=b, X=dict(zip(gas.species_names, gas.X)))
+
+    def reflected_shock(self, incident, t1, p1, trial="eq", ions=False):
+        """The shock reflected from a closed end after `incident`: P5/P1, T5 (K) and the
+        reflected shock's speed in the laboratory (m/s). trial 'gas2' keeps gas 2's
+        composition, 'frozen' the reactants'."""
+        a = incident["state"]
+        v2 = incident["v2"] / SPEED
+
+        def inflow(v5):
+            return v2 * a["v"] / (a["v"] - v5)  # gas 2 into the shock: V2 rho5/(rho5 - rho2)
+
+        # Newton's method from T5 = 2 T2, or closer to gas 2 when that start fails (an
+        # equilibrium gas 5 may be little hotter than a hot frozen gas 2).
+        for ratio in (2.0, 1.5, 1.2):
+            try:
+                b, w = self._rankine_hugoniot(a, inflow, trial, a["T"] * ratio, a["P"] * 5.0, ions, incident["X"])
+                break
+            except RuntimeError:
+                if ratio == 1.2:
+                    raise
+        return dict(p=b["P"] / (p1 * 1e5), t5=b["T"], speed=(w - v2) * SPEED)

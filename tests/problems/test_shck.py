@@ -1,0 +1,110 @@
+"""Incident and reflected shock waves run through the driver: every point against
+independent Rankine-Hugoniot solutions on Cantera (the same species data), in equilibrium
+and frozen, the sections of the report, the points that cannot be shocks."""
+
+import os
+
+import pytest
+
+import py_vorel
+from support import run_case
+from support import thermo_lib_writer as lib
+from support import wave_reference as wr
+from support.thermp import burcat_gas
+
+prtout, shocks, inpt = py_vorel.prtout, py_vorel.shocks, py_vorel.inpt
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "examples")
+TOLERANCE = 5e-4
+T1, P1 = 300.0, 0.1
+IONS = [("e-", "ELECTRON GAS"), ("NO+", "NO+"), ("O2+", "O2+"), ("O-", "O-"), ("Ar+", "Ar+")]
+
+
+def gases():
+    """The standard library's gases and the charged species of air and argon."""
+    return lib.standard_gases() + [burcat_gas(name, key) for name, key in IONS]
+
+
+def write_library(directory):
+    lib.write_library(os.path.join(str(directory), "thermo.lib"), gases(), lib.standard_condensed(),
+                      lib.standard_reactants())
+
+
+def run(tmp_path, lines):
+    write_library(tmp_path)
+    return run_case(tmp_path, lines, read_data=1)
+
+
+def rows(report, label):
+    """The values of the first report row with this label."""
+    line = next(l for l in report if l[:16] == " " + label.ljust(15))
+    return [float(line[16 + 9 * k:25 + 9 * k]) for k in range((len(line) - 16) // 9)]
+
+
+GASES = {
+    "air": ("Air", lambda: lib.standard_reactants()[0]),
+    "argon": ("Ar", lambda: next(e for e in lib.standard_gases() if e.name == "Ar")),
+}
+# Gas, speeds (m/s) and whether ions are considered.
+SERIES = [("air", [1000.0, 2000.0, 3000.0], False), ("air", [3000.0, 4000.0], True),
+          ("argon", [1000.0, 1500.0, 2000.0], False)]
+# The passes of a case asking for every kind, in the order of their sections: the shock,
+# its gas ahead's pass (for a reflected one) and the reference's kind of shocked gas.
+SECTIONS = [(" SHOCKED GAS (2)--INCIDENT--EQUILIBRIUM", None, "eq"),
+            (" SHOCKED GAS (5)--REFLECTED--FROZEN", 0, "gas2"),
+            (" SHOCKED GAS (5)--REFLECTED--EQUILIBRIUM", 0, "eq"),
+            (" SHOCKED GAS (2)--INCIDENT--FROZEN", None, "frozen"),
+            (" SHOCKED GAS (5)--REFLECTED--FROZEN", 3, "frozen"),
+            (" SHOCKED GAS (5)--REFLECTED--EQUILIBRIUM", 3, "eq")]
+
+
+# The frozen reflected shock after a frozen incident one at 4000 m/s: gas 2 is "Air"
+# frozen at 6500 K, past the 6000 K of its data, and gas 5 would be hotter still, where
+# the extrapolated fit has no meaning (its Cp turns negative near 12000 K); the iteration
+# ends with its warning, and the reference finds no solution either.
+UNCONVERGED = {("air", True): {4: [4000.0]}}
+NO_CONVERGENCE = " WARNING!!  NO CONVERGENCE FOR u1=  4000.0"
+
+
+def reference(name):
+    return wr.Case(gases(), [(GASES[name][1](), 1.0)])
+
+
+def sections(report):
+    """The lines of each shocked-gas section, in their order."""
+    starts = [k for k, line in enumerate(report) if line.startswith(" SHOCKED GAS (")]
+    return [(report[a], report[a:b]) for a, b in zip(starts, starts[1:] + [len(report)])]
+
+
+@pytest.fixture(scope="module", params=SERIES, ids=lambda s: f"{s[0]}-{'ions' if s[2] else 'neutral'}")
+def series(request, tmp_path_factory):
+    """A case with every kind of pass for one series of speeds: its sections."""
+    name, speeds, ions = request.param
+    report = run(tmp_path_factory.mktemp("shock"),
+                 [f"prob shock p,bar={P1} t,k={T1} u1={','.join(map(str, speeds))} incd refl eq froz"
+                  + (" ions" if ions else ""), f"reac oxid {GASES[name][0]} wt%=100 t,k={T1}", "outp siunit", "end"])
+    return name, speeds, ions, sections(report), report
+
+
+@pytest.mark.parametrize("section", range(len(SECTIONS)))
+def test_shocks_against_rankine_hugoniot_solutions(series, section):
+    name, speeds, ions, found, report = series
+    heading, ahead, trial = SECTIONS[section]
+    assert [h for h, _ in found] == [h for h, _, _ in SECTIONS]
+    lines = found[section][1]
+    case = reference(name)
+    unconverged = UNCONVERGED.get((name, ions), {})
+    assert sum(line.endswith(NO_CONVERGENCE) for line in report) == sum(len(v) for v in unconverged.values())
+    for k, u1 in enumerate(speeds):
+        if u1 in unconverged.get(section, []):
+            continue
+        if ahead is None:
+            want = case.incident_shock(u1, T1, P1, trial, ions)
+            got = dict(p=rows(lines, "P, BAR")[k] / P1, t=rows(lines, "T, K")[k] / T1,
+                       rho=rows(lines, "RHO2/RHO1")[k], u2=rows(lines, "U2, M/SEC")[k], v2=rows(lines, "V2, M/SEC")[k])
+        else:
+            incident = case.incident_shock(u1, T1, P1, SECTIONS[ahead][2], ions)
+            want = case.reflected_shock(incident, T1, P1, trial, ions)
+            got = dict(p=rows(lines, "P, BAR")[k] / P1, t5=rows(lines, "T, K")[k], speed=rows(lines, "U5, M/SEC")[k])
+        for q, value in got.items():
+            assert value == pytest.approx(want[q], rel=TOLERANCE), (u1, q)
