@@ -108,3 +108,50 @@ def test_shocks_against_rankine_hugoniot_solutions(series, section):
             got = dict(p=rows(lines, "P, BAR")[k] / P1, t5=rows(lines, "T, K")[k], speed=rows(lines, "U5, M/SEC")[k])
         for q, value in got.items():
             assert value == pytest.approx(want[q], rel=TOLERANCE), (u1, q)
+
+
+@pytest.mark.parametrize("name", ["air_shock", "h2o2_ar_shock"])
+def test_report_matches_the_reviewed_file(tmp_path, name):
+    """The examples' reports on the test library, line by line against reviewed files. A
+    file in golden/ changes only with a deliberate change of the report."""
+    with open(os.path.join(EXAMPLES, name + ".inp")) as f:
+        lines = f.read().split("\n")[:-1]
+    report = run(tmp_path, lines)
+    with open(os.path.join(GOLDEN, name + ".out")) as f:
+        expected = f.read().split("\n")[:-1]
+    for n, (got, want) in enumerate(zip(report, expected), start=1):
+        assert got == want, "line %d" % n
+    assert len(report) == len(expected)
+
+
+def test_a_shock_no_faster_than_sound_is_dropped(tmp_path):
+    # Air at 300 K carries sound at 347 m/s: the first and the last speed make no shock.
+    report = run(tmp_path, ["prob shock p,bar=0.1 t,k=300 u1=300,1000,347 incd froz", "reac oxid Air wt%=100 t,k=300",
+                            "outp siunit", "end"])
+    dropped = [k for k, line in enumerate(report) if line.endswith("M/SEC OF THE INITIAL GAS:")]
+    assert len(dropped) == 2
+    assert report[dropped[0] - 1] == ""
+    assert report[dropped[0]] == " WARNING!!  u1=   300.0 M/SEC IS NOT ABOVE THE SOUND SPEED   347.2 M/SEC OF THE INITIAL GAS:"
+    assert report[dropped[0] + 1] == " POINT  1 IS DROPPED (SHCK)"
+    assert report[dropped[1] + 1] == " POINT  3 IS DROPPED (SHCK)"
+    assert shocks.nsk == 1 and py_vorel.indx.npt == 1 and shocks.u1[0] == 1000.0
+    want = reference("air").incident_shock(1000.0, T1, P1, "frozen")
+    assert prtout.ppp[0] / P1 == pytest.approx(want["p"], rel=TOLERANCE)
+    assert rows(report, "U2, M/SEC") == [pytest.approx(want["u2"], abs=0.006)]
+
+
+def test_speeds_and_mach_numbers_complete_each_other(tmp_path):
+    # Point 1 by its speed, point 2 by its Mach number, each from its own unshocked gas.
+    run(tmp_path, ["prob shock p,bar=0.1,0.2 t,k=300,400 u1=1000,0 mach1=0,3 incd froz",
+                   "reac oxid Air wt%=100 t,k=298.15", "outp siunit", "end"])
+    case = reference("air")
+    a = [case.gas1(300.0, 0.1)["a"], case.gas1(400.0, 0.2)["a"]]
+    assert shocks.mach1[0] == pytest.approx(1000.0 / a[0], rel=1e-6)
+    assert shocks.u1[1] == pytest.approx(3.0 * a[1], rel=1e-6)
+    assert shocks.a1 == pytest.approx(a[1], rel=1e-6)
+    for k, (t1, p1) in enumerate([(300.0, 0.1), (400.0, 0.2)]):
+        want = case.incident_shock(float(shocks.u1[k]), t1, p1, "frozen")
+        assert prtout.ppp[k] / p1 == pytest.approx(want["p"], rel=TOLERANCE)
+        assert prtout.ttt[k] / t1 == pytest.approx(want["t"], rel=TOLERANCE)
+    # After the case every reactant stands at the first point's temperature.
+    assert py_vorel.reactn.rtemp[0] == 300.0
