@@ -172,6 +172,7 @@ Outcome iterate(const Unburned& u, double h1, double p, double tau, double& alph
     const double det = c12 * c11 - gad * c21;
     double dlp = (c11 * r1 - gad * r2) / det;
     double dlt = (c12 * r2 - c21 * r1) / det;
+    if (!std::isfinite(dlp) || !std::isfinite(dlt)) break;  // a singular system: no solution from here
 
     const double w = std::fmax(std::fabs(dlp), std::fabs(dlt));
     if (w > detonation_step_limit) {
@@ -271,8 +272,9 @@ void deton() {
         double p = 0.0;
         for (int pass = 1; pass <= ideal_gas_passes; ++pass) {
           const double mt = mu / tau;
-          p = (1.0 + std::sqrt(1.0 - 4.0 * gamma * mt / ((gamma + 1.0) * (gamma + 1.0)))) * (gamma + 1.0) /
-              (2.0 * gamma * mt);
+          // Past the ideal-gas relations' reach the root is taken at its limit.
+          const double root = std::fmax(0.0, 1.0 - 4.0 * gamma * mt / ((gamma + 1.0) * (gamma + 1.0)));
+          p = (1.0 + std::sqrt(root)) * (gamma + 1.0) / (2.0 * gamma * mt);
           const double alpha = mt * p;
           tau = p * 0.5 * gamma * (alpha * alpha - 1.0) / (c * alpha) + tau0;
           if (miscl.detdbg) report("(I5,2E20.8)", {pass, p, tau});

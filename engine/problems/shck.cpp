@@ -352,6 +352,13 @@ Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock sho
 
     const double m = std::fmax(std::fabs(dlp), std::fabs(dlt));
     if (m < conservation_tolerance) break;
+    if (!std::isfinite(m)) {
+      // A singular system: no shocked state can be reached from here.
+      out_of_range(ta * t, k);
+      indx.npt -= 1;
+      miscr.tt = 0.0;
+      return Outcome::dropped;
+    }
     const double limit = n < 5 ? ln_1_5 : (n < 13 ? ln_1_25 : (n < 21 ? ln_1_1 : ln_1_05));
     if (m / limit > 1.0) {
       dlp /= m / limit;
