@@ -37,6 +37,9 @@ def entries():
 
 def run(tmp_path, lines):
     write_library(tmp_path)
+    # A problem dataset leaves the detonation trace switch as it was: every run here
+    # starts without it.
+    py_vorel.miscl.detdbg[()] = 0
     return run_case(tmp_path, lines, read_data=1)
 
 
@@ -152,3 +155,24 @@ def test_report_matches_the_reviewed_file(tmp_path, name):
     for n, (got, want) in enumerate(zip(report, expected), start=1):
         assert got == want, "line %d" % n
     assert len(report) == len(expected)
+
+
+@pytest.fixture
+def trace_switched_off_after():
+    """The trace switch stays on after a case that set it (no dataset clears it): the
+    later tests of the session must not inherit it."""
+    yield
+    py_vorel.miscl.detdbg[()] = 0
+
+
+def test_debug_trace_shows_the_estimate_and_each_pass(tmp_path, trace_switched_off_after):
+    report = run(tmp_path, ["prob det p,bar=1 t,k=298.15 o/f=8 dbg", H2_O2, "outp siunit", "end"])
+    at = next(k for k, line in enumerate(report) if line.startswith(" T EST.="))
+    assert report[at + 1] == " " * 11 + "P/P1" + " " * 17 + "T/T1"
+    assert [int(report[at + 2 + k][:5]) for k in range(3)] == [1, 2, 3]
+    passes = [k for k, line in enumerate(report) if line.startswith(" ITER =")]
+    # Converged within seven corrections; the last ones below 5e-5.
+    assert 1 <= len(passes) <= 7
+    last = report[passes[-1] + 2]
+    assert abs(float(last[20:35])) < 5e-5 and abs(float(last[53:68])) < 5e-5
+    assert float(report[passes[-1]][20:35]) == pytest.approx(engine_point(298.15, 1.0)["p"], rel=1e-4)

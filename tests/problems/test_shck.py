@@ -32,6 +32,9 @@ def write_library(directory):
 
 def run(tmp_path, lines):
     write_library(tmp_path)
+    # A problem dataset leaves the detonation trace switch as it was: every run here
+    # starts without it.
+    py_vorel.miscl.detdbg[()] = 0
     return run_case(tmp_path, lines, read_data=1)
 
 
@@ -155,3 +158,22 @@ def test_speeds_and_mach_numbers_complete_each_other(tmp_path):
         assert prtout.ttt[k] / t1 == pytest.approx(want["t"], rel=TOLERANCE)
     # After the case every reactant stands at the first point's temperature.
     assert py_vorel.reactn.rtemp[0] == 300.0
+
+
+@pytest.fixture
+def trace_switched_off_after():
+    """The trace switch stays on after a case that set it (no dataset clears it): the
+    later tests of the session must not inherit it."""
+    yield
+    py_vorel.miscl.detdbg[()] = 0
+
+
+def test_debug_trace_starts_from_the_ideal_gas_shock(tmp_path, trace_switched_off_after):
+    report = run(tmp_path, ["prob shock p,bar=0.1 t,k=300 mach1=2 incd froz dbg", "reac oxid Air wt%=100 t,k=300",
+                            "outp siunit", "end"])
+    first = next(line for line in report if line.startswith(" ITR NO.="))
+    g, m = float(shocks.gamma1), 2.0
+    p = (2.0 * g * m * m - g + 1.0) / (g + 1.0)
+    t = (2.0 / (m * m) + g - 1.0) * p / (g + 1.0)
+    assert first == " ITR NO.=  1   P2/P1 =%9.4f   T2/T1 =%9.4f   RHO2/RHO1 = 0.000000" % (p, t)
+    assert sum(line.startswith(" ITR NO.=") for line in report) == sum(line.startswith(" MAX.COR.=") for line in report) + 1
