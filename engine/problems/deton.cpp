@@ -91,10 +91,12 @@ void store_plot_values(const Columns& col, int npt) {
 }
 
 // Writes the page of columns 1..indx.npt (its stores are made whether or not the report
-// is written) and moves the plot rows on.
-void write_page(const Columns& col) {
+// is written), after empty lines when a page came before, and moves the plot rows on.
+void write_page(const Columns& col, bool& page_written) {
   const int npt = clamped(indx.npt, max_points);
   if (npt == 0) return;
+  if (page_written) report("(///)");
+  page_written = true;
   const bool si = miscl.siunit != 0;
 
   report("(//21X,'DETONATION PROPERTIES OF AN IDEAL REACTING GAS')");
@@ -210,7 +212,7 @@ void deton() {
   const int nt = clamped(indx.nt, max_temperatures);
   const int np = clamped(indx.np, max_pressures);
   Columns col{};
-  bool page_started = false;  // a page of this call has been written
+  bool page_written = false;  // a page of this call has been written
 
   for (int iof = 1; iof <= nof; ++iof) {
     miscr.oxfl = inpt.oxf(iof);
@@ -220,7 +222,6 @@ void deton() {
       indx.it = it;
       for (int ip = 1; ip <= np && !ratio_stopped; ++ip) {
         indx.ip = ip;
-        const bool last = ip == np && it == nt;
         const int k = clamped(indx.npt, 1, max_points);
         indx.npt = k;
         Unburned& u = col[k];
@@ -252,71 +253,59 @@ void deton() {
         miscr.hsub0 = h1;
         miscl.hp = 0;
         if (miscr.tt == 0.0) {
-          // The guess failed: the point is skipped and its column serves the next one.
-          indx.npt = k;
-          if (last && k > 1) {
-            if (page_started) report("(///)");
-            indx.npt = k - 1;
-            write_page(col);
+          // The guess failed: the point is skipped, its column given up for the next one.
+          indx.npt = k - 1;
+        } else {
+          // Three passes of the ideal-gas CJ relations from the guess.
+          const double gamma = prtout.gammas(k);
+          double tau = miscr.tt / u.t1;
+          const double mu = prtout.wm(k) / u.m1;
+          const double c = prtout.cpr(k) * u.m1;
+          const double tau0 = tau - guess_energy * guess_ratio / c;
+          if (miscl.detdbg) report("(/' T EST.=',F8.2/11X,'P/P1',17X,'T/T1')", {miscr.tt});
+          double p = 0.0;
+          for (int pass = 1; pass <= ideal_gas_passes; ++pass) {
+            const double mt = mu / tau;
+            // Past the ideal-gas relations' reach the root is taken at its limit.
+            const double root = std::fmax(0.0, 1.0 - 4.0 * gamma * mt / ((gamma + 1.0) * (gamma + 1.0)));
+            p = (1.0 + std::sqrt(root)) * (gamma + 1.0) / (2.0 * gamma * mt);
+            const double alpha = mt * p;
+            tau = p * 0.5 * gamma * (alpha * alpha - 1.0) / (c * alpha) + tau0;
+            if (miscl.detdbg) report("(I5,2E20.8)", {pass, p, tau});
           }
-          continue;
-        }
+          miscl.tp = 1;
+          miscr.tt = u.t1 * tau;
 
-        // Three passes of the ideal-gas CJ relations from the guess.
-        const double gamma = prtout.gammas(k);
-        double tau = miscr.tt / u.t1;
-        const double mu = prtout.wm(k) / u.m1;
-        const double c = prtout.cpr(k) * u.m1;
-        const double tau0 = tau - guess_energy * guess_ratio / c;
-        if (miscl.detdbg) report("(/' T EST.=',F8.2/11X,'P/P1',17X,'T/T1')", {miscr.tt});
-        double p = 0.0;
-        for (int pass = 1; pass <= ideal_gas_passes; ++pass) {
-          const double mt = mu / tau;
-          // Past the ideal-gas relations' reach the root is taken at its limit.
-          const double root = std::fmax(0.0, 1.0 - 4.0 * gamma * mt / ((gamma + 1.0) * (gamma + 1.0)));
-          p = (1.0 + std::sqrt(root)) * (gamma + 1.0) / (2.0 * gamma * mt);
-          const double alpha = mt * p;
-          tau = p * 0.5 * gamma * (alpha * alpha - 1.0) / (c * alpha) + tau0;
-          if (miscl.detdbg) report("(I5,2E20.8)", {pass, p, tau});
-        }
-        miscl.tp = 1;
-        miscr.tt = u.t1 * tau;
-
-        double alpha = p * mu / tau, u1 = 0.0;
-        const Outcome outcome = iterate(u, h1, p, tau, alpha, u1);
-        if (outcome == Outcome::stopped) {
-          if (indx.npt <= 0) {
-            miscl.tp = 0;
-            return;
+          double alpha = p * mu / tau, u1 = 0.0;
+          const Outcome outcome = iterate(u, h1, p, tau, alpha, u1);
+          if (outcome == Outcome::stopped) {
+            if (indx.npt <= 0) {
+              miscl.tp = 0;
+              return;
+            }
+            // The points so far are written; the ratio's other points are given up.
+            write_page(col, page_written);
+            ratio_stopped = true;
+            continue;
           }
-          // The points so far are written; the ratio's other points are given up.
-          if (page_started) report("(///)");
-          write_page(col);
-          page_started = true;
-          ratio_stopped = true;
-          continue;
-        }
-        if (outcome == Outcome::converged) {
-          u.rho_ratio = alpha;
-          if (u.gamma1 == 0.0) {
-            rockt.vmoc(k) = 0.0;
-          } else {
-            rockt.vmoc(k) = u1 / std::sqrt(u.gamma1 * miscr.rr * u.t1 / u.m1);
-          }
-          if (miscl.trnspt) {
-            // tranp(): transport properties of the point, once the transport mixture routine lands.
+          if (outcome == Outcome::converged) {
+            u.rho_ratio = alpha;
+            if (u.gamma1 == 0.0) {
+              rockt.vmoc(k) = 0.0;
+            } else {
+              rockt.vmoc(k) = u1 / std::sqrt(u.gamma1 * miscr.rr * u.t1 / u.m1);
+            }
+            if (miscl.trnspt) {
+              // tranp(): transport properties of the point, once the transport mixture routine lands.
+            }
           }
         }
 
         if (ip == np && (it == nt || miscr.tt == 0.0)) {
-          if (page_started) report("(///)");
-          write_page(col);
-          page_started = true;
+          write_page(col, page_written);
           if (it != nt) indx.npt = 1;  // the next temperature starts a page (newof starts each ratio's)
         } else if (indx.npt == max_points) {
-          if (page_started) report("(///)");
-          write_page(col);
-          page_started = true;
+          write_page(col, page_written);
           indx.npt = 1;
         } else if (indx.npt <= 0) {
           indx.npt = 1;  // the page's first column was given up: it starts again
