@@ -359,6 +359,7 @@ Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock sho
       miscr.tt = 0.0;
       return Outcome::dropped;
     }
+    // The step allowed narrows as the iteration goes on: a factor 1.5, 1.25, 1.1, 1.05.
     const double limit = n < 5 ? ln_1_5 : (n < 13 ? ln_1_25 : (n < 21 ? ln_1_1 : ln_1_05));
     if (m / limit > 1.0) {
       dlp /= m / limit;

@@ -177,3 +177,19 @@ def test_debug_trace_starts_from_the_ideal_gas_shock(tmp_path, trace_switched_of
     t = (2.0 / (m * m) + g - 1.0) * p / (g + 1.0)
     assert first == " ITR NO.=  1   P2/P1 =%9.4f   T2/T1 =%9.4f   RHO2/RHO1 = 0.000000" % (p, t)
     assert sum(line.startswith(" ITR NO.=") for line in report) == sum(line.startswith(" MAX.COR.=") for line in report) + 1
+
+
+def test_each_pass_gives_its_plot_rows(tmp_path):
+    # Three speeds, incident and reflected in equilibrium: three rows of gas 2, then
+    # three of gas 5, each with the shocked gas's values.
+    report = run(tmp_path, ["prob shock p,bar=0.1 t,k=300 u1=1000,2000,3000 incd refl eq",
+                            "reac oxid Air wt%=100 t,k=300", "outp siunit plot p t son", "end"])
+    plot = [[float(x) for x in line.split()] for line in (tmp_path / "case.plt").read_text().splitlines()]
+    found = dict(sections(report))
+    expected = []
+    for heading in (" SHOCKED GAS (2)--INCIDENT--EQUILIBRIUM", " SHOCKED GAS (5)--REFLECTED--EQUILIBRIUM"):
+        lines = found[heading]
+        expected += zip(rows(lines, "P, BAR"), rows(lines, "T, K"), rows(lines, "SON VEL,M/SEC"))
+    assert len(plot) == 6
+    for got, want in zip(plot, expected):
+        assert got == pytest.approx(want, rel=1e-4)
