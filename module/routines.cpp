@@ -12,8 +12,10 @@
 #include "equilibrium/matrix.h"
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
+#include "problems/deton.h"
 #include "problems/frozen.h"
 #include "problems/rocket.h"
+#include "problems/shck.h"
 #include "problems/thermp.h"
 #include "report/number_formats.h"
 #include "report/out.h"
@@ -22,6 +24,7 @@
 #include "run/input.h"
 #include "run/py_vorel.h"
 #include "run/setinpline.h"
+#include "species/hcalc.h"
 #include "species/react.h"
 #include "species/search.h"
 #include "species/utherm.h"
@@ -169,9 +172,11 @@ PyObject* call_plain(PyObject* args, PyObject* kwds, const char* format) {
   }
 PLAIN(cphs)
 PLAIN(allcon)
+PLAIN(deton)
 PLAIN(eqlbrm)
 PLAIN(frozen)
 PLAIN(gauss)
+PLAIN(hcalc)
 PLAIN(matrix)
 PLAIN(newof)
 PLAIN(out1)
@@ -184,6 +189,7 @@ PLAIN(rktout)
 PLAIN(rocket)
 PLAIN(search)
 PLAIN(seten)
+PLAIN(shck)
 PLAIN(thermp)
 PLAIN(tranin)
 PLAIN(tranp)
@@ -240,6 +246,7 @@ Routine routines[] = {
      "py_vorel(prefix,myfile,make_out_files,read_data)"},
     {{"cphs", WRAPPER(call_cphs), METH_VARARGS | METH_KEYWORDS, "cphs()\n\nWrapper for ``cphs``.\n"}, "cphs()"},
     {{"allcon", WRAPPER(call_allcon), METH_VARARGS | METH_KEYWORDS, "allcon()\n\nWrapper for ``allcon``.\n"}, "allcon()"},
+    {{"deton", WRAPPER(call_deton), METH_VARARGS | METH_KEYWORDS, "deton()\n\nWrapper for ``deton``.\n"}, "deton()"},
     {{"efmt", WRAPPER(call_efmt), METH_VARARGS | METH_KEYWORDS,
       "efmt(fone,aa,vx)\n\nWrapper for ``efmt``.\n\n"
       "Parameters\n----------\nfone : input string(len=4)\naa : input string(len=15)\n"
@@ -248,6 +255,7 @@ Routine routines[] = {
     {{"eqlbrm", WRAPPER(call_eqlbrm), METH_VARARGS | METH_KEYWORDS, "eqlbrm()\n\nWrapper for ``eqlbrm``.\n"}, "eqlbrm()"},
     {{"frozen", WRAPPER(call_frozen), METH_VARARGS | METH_KEYWORDS, "frozen()\n\nWrapper for ``frozen``.\n"}, "frozen()"},
     {{"gauss", WRAPPER(call_gauss), METH_VARARGS | METH_KEYWORDS, "gauss()\n\nWrapper for ``gauss``.\n"}, "gauss()"},
+    {{"hcalc", WRAPPER(call_hcalc), METH_VARARGS | METH_KEYWORDS, "hcalc()\n\nWrapper for ``hcalc``.\n"}, "hcalc()"},
     {{"infree", WRAPPER(call_infree), METH_VARARGS | METH_KEYWORDS,
       "infree(readok,cin,ncin,lcin,dpin)\n\nWrapper for ``infree``.\n\n"
       "Parameters\n----------\nreadok : input int\ncin : input rank-1 array('S15') with bounds (600)\n"
@@ -271,6 +279,7 @@ Routine routines[] = {
     {{"search", WRAPPER(call_search), METH_VARARGS | METH_KEYWORDS, "search()\n\nWrapper for ``search``.\n"}, "search()"},
     {{"readtr", WRAPPER(call_readtr), METH_VARARGS | METH_KEYWORDS, "readtr()\n\nWrapper for ``readtr``.\n"}, "readtr()"},
     {{"seten", WRAPPER(call_seten), METH_VARARGS | METH_KEYWORDS, "seten()\n\nWrapper for ``seten``.\n"}, "seten()"},
+    {{"shck", WRAPPER(call_shck), METH_VARARGS | METH_KEYWORDS, "shck()\n\nWrapper for ``shck``.\n"}, "shck()"},
     {{"thermp", WRAPPER(call_thermp), METH_VARARGS | METH_KEYWORDS, "thermp()\n\nWrapper for ``thermp``.\n"}, "thermp()"},
     {{"tranin", WRAPPER(call_tranin), METH_VARARGS | METH_KEYWORDS, "tranin()\n\nWrapper for ``tranin``.\n"}, "tranin()"},
     {{"tranp", WRAPPER(call_tranp), METH_VARARGS | METH_KEYWORDS, "tranp()\n\nWrapper for ``tranp``.\n"}, "tranp()"},

@@ -1,14 +1,322 @@
-// Chapman-Jouguet detonations: the unburned gas from the reactants (species/hcalc), the
-// first guess, the Newton iteration on ln(P/P1) and ln(T/T1), and the detonation section
-// of the report. The driver calls deton() for every case with miscl.detn set.
-//
-// Until it is built, a detonation case says so instead of ending without results.
+// Chapman-Jouguet detonations: for every mixture ratio, unburned temperature and unburned
+// pressure, the burned gas in equilibrium that satisfies the mass, momentum and energy
+// balances while it leaves the front at its own sound speed. An assigned-enthalpy guess,
+// three passes of the ideal-gas relations, then a Newton iteration on ln(P/P1) and
+// ln(T/T1), each trial an equilibrium at assigned temperature and pressure. Columns fill
+// across the (temperature, pressure) combinations of a ratio, eight to a page.
 #include "problems/deton.h"
 
+#include <cmath>
+
+#include "equilibrium/eqlbrm.h"
+#include "equilibrium/newof.h"
+#include "equilibrium/seten.h"
 #include "io/report_sink.h"
+#include "report/out.h"
+#include "report/rows.h"
+#include "species/hcalc.h"
+#include "state/blocks.h"
+#include "state/single_precision.h"
+#include "state/workspace.h"
+#include "transport/tranp.h"
 
 namespace vorel {
 
-void deton() { report("(/' DETONATION PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (DETON)')"); }
+namespace {
+
+// The first guess: the burned gas at 15 times the unburned pressure, its enthalpy raised
+// by 0.75 * 15 * T1/M1 (the kinetic energy of a wave of that strength), from 3800 K.
+constexpr double guess_ratio = 15.0;
+constexpr double guess_energy = 0.75;
+constexpr double guess_temperature = 3800.0;
+constexpr int ideal_gas_passes = 3;
+// The Newton iteration gives up at its eighth pass: a converged answer needs at most
+// seven corrections.
+constexpr int max_passes = 8;
+
+// The unburned gas of one column, as the report shows it.
+struct Unburned {
+  double p1, t1;  // bar, K
+  double h1;      // enthalpy in the report's units (miscr.r * h/R)
+  double cp1;     // cp in the report's units
+  double m1;      // molecular weight
+  double gamma1;
+  double rho_ratio;  // rho/rho1 of the burned gas
+};
+
+using Columns = Unburned[max_points + 1];
+
+void row(std::string_view label, int decimals, const Real* x) {
+  same_decimals(decimals);
+  write_row(label, x);
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool begins(std::string_view name, std::string_view head) { return name.substr(0, head.size()) == head; }
+
+// The plot values of the page that belong to the detonation: the unburned gas (names with
+// a "1" after their first character) and the wave's speed and Mach number.
+void store_plot_values(const Columns& col, int npt) {
+  const int nplt = clamped(indx.nplt, max_plot_variables);
+  const bool si = miscl.siunit != 0;
+  for (int m = 1; m <= nplt; ++m) {
+    const std::string_view name = cdata.pltvar(m).view();
+    for (int i = 1; i <= npt; ++i) {
+      const Unburned& u = col[i];
+      double value;
+      if (contains(name.substr(1), "1")) {
+        if (begins(name, "son")) {
+          value = std::sqrt(miscr.rr * u.gamma1 * u.t1 / u.m1);
+        } else if (begins(name, "gam")) {
+          value = u.gamma1;
+        } else if (begins(name, "h")) {
+          value = u.h1;
+        } else if (begins(name, "t")) {
+          value = u.t1;
+        } else if (begins(name, "p")) {
+          value = si ? u.p1 : u.p1 * atm_per_bar;
+        } else {
+          continue;
+        }
+      } else if (contains(name, "vel")) {
+        value = rockt.sonvel(i);
+      } else if (contains(name, "mach")) {
+        value = rockt.vmoc(i);
+      } else {
+        continue;
+      }
+      const int r = indx.iplt + i;
+      if (r >= 1 && r <= max_plot_rows) prtout.pltout(r, m) = value;
+    }
+  }
+}
+
+// Writes the page of columns 1..indx.npt (its stores are made whether or not the report
+// is written), after empty lines when a page came before, and moves the plot rows on.
+void write_page(const Columns& col, bool& page_written) {
+  const int npt = clamped(indx.npt, max_points);
+  if (npt == 0) return;
+  if (page_written) report("(///)");
+  page_written = true;
+  const bool si = miscl.siunit != 0;
+
+  report("(//21X,'DETONATION PROPERTIES OF AN IDEAL REACTING GAS')");
+  out1();
+
+  report("(/' UNBURNED GAS'/)");
+  for (int i = 1; i <= npt; ++i) inpt.v(i) = si ? col[i].p1 : col[i].p1 * atm_per_bar;
+  row(si ? "P1, BAR" : "P1, ATM", 4, inpt.v.data());
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].t1;
+  row("T1, K", 2, miscr.x.data());
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].h1;
+  row(si ? "H1, KJ/KG" : "H1, CAL/G", 2, miscr.x.data());
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].m1;
+  row("M1, (1/n)", 3, miscr.x.data());
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].gamma1;
+  row("GAMMA1", 4, miscr.x.data());
+  for (int i = 1; i <= npt; ++i) {
+    rockt.sonvel(i) = std::sqrt(miscr.rr * col[i].gamma1 * col[i].t1 / col[i].m1);
+    miscr.x(i) = rockt.sonvel(i);
+  }
+  row("SON VEL1,M/SEC", 1, miscr.x.data());
+
+  // out2 leaves the burned gas's sound speed in rockt.sonvel.
+  report("(/' BURNED GAS'/)");
+  out2();
+  if (miscl.trnspt) out4();
+
+  report("(/' DETONATION PARAMETERS'/)");
+  for (int i = 1; i <= npt; ++i) inpt.v(i) = prtout.ppp(i) / col[i].p1;
+  row("P/P1", 3, inpt.v.data());
+  for (int i = 1; i <= npt; ++i) rockt.pcp(i) = prtout.ttt(i) / col[i].t1;
+  row("T/T1", 3, rockt.pcp.data());
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = prtout.wm(i) / col[i].m1;
+  row("M/M1", 4, miscr.x.data());
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].rho_ratio;
+  row("RHO/RHO1", 4, miscr.x.data());
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = rockt.vmoc(i);
+  row("DET MACH NUMBER", 4, miscr.x.data());
+  // The wave's speed: the burned gas leaves at its sound speed, rho/rho1 times slower.
+  for (int i = 1; i <= npt; ++i) {
+    rockt.sonvel(i) *= col[i].rho_ratio;
+    miscr.x(i) = rockt.sonvel(i);
+  }
+  row("DET VEL,M/SEC", 1, miscr.x.data());
+
+  store_plot_values(col, npt);
+  out3();
+  indx.iplt = indx.iplt + npt < max_plot_rows ? indx.iplt + npt : max_plot_rows;
+}
+
+enum class Outcome { converged, dropped, stopped };
+
+// The Newton iteration of column npt from the ideal-gas estimate p = P/P1, tau = T/T1.
+// Converged: rho/rho1 and the detonation velocity u1 are returned. Dropped: eight
+// passes without convergence (column given up, miscr.tt = 0). Stopped: an equilibrium
+// failed (its column dropped by eqlbrm).
+Outcome iterate(const Unburned& u, double h1, double p, double tau, double& alpha, double& u1) {
+  const double m1 = u.m1;
+  for (int n = 1; n <= max_passes; ++n) {
+    miscr.pp = u.p1 * p;
+    eqlbrm();
+    if (miscr.tt == 0.0 || indx.npt <= 0) return Outcome::stopped;
+    const int k = indx.npt;
+    const double gamma = prtout.gammas(k), cp = prtout.cpr(k), m2 = prtout.wm(k), h2 = prtout.hsum(k);
+    const double dlvpt = prtout.dlvpt(k), dlvtp = prtout.dlvtp(k), t2 = miscr.tt;
+    const double mu = m2 / m1;
+    alpha = mu * p / tau;
+    const double a2p1 = alpha * alpha + 1.0, a2m1 = alpha * alpha - 1.0;
+    const double c11 = -dlvtp * (gamma / 2.0) * a2p1 - m2 * cp;
+    const double c12 = gamma * alpha * dlvpt + 1.0 / p;
+    const double c21 = (a2m1 - dlvpt * a2p1) * (gamma / 2.0) + dlvtp - 1.0;
+    const double r1 = (alpha - 1.0) * gamma + (1.0 / p - 1.0);  // momentum, burned gas sonic
+    const double r2 = (h2 - h1) * m2 / t2 - a2m1 * (gamma / 2.0);  // energy
+    const double gad = gamma * alpha * dlvtp;
+    const double det = c12 * c11 - gad * c21;
+    double dlp = (c11 * r1 - gad * r2) / det;
+    double dlt = (c12 * r2 - c21 * r1) / det;
+    if (!std::isfinite(dlp) || !std::isfinite(dlt)) break;  // a singular system: no solution from here
+
+    const double w = std::fmax(std::fabs(dlp), std::fabs(dlt));
+    if (w > detonation_step_limit) {
+      const double f = detonation_step_limit / w;
+      dlp *= f;
+      dlt *= f;
+    }
+    p *= std::exp(dlp);
+    tau *= std::exp(dlt);
+    miscr.tt = u.t1 * tau;
+    const double a2 = std::sqrt(gamma * miscr.rr * miscr.tt / m2);
+    u1 = alpha * a2;
+    if (miscl.detdbg) {
+      report("(/' ITER =',I2,5X,'P/P1 =',E15.8/7X,'T/T1 =',E15.8,5X,'RHO/RHO1 =',E15.8/7X,'DEL LN P/P1 =',E15.8,5X,"
+             "'DEL LN T/T1 =',E15.8)",
+             {n, p, tau, alpha, dlp, dlt});
+    }
+    if (n < max_passes && !(w > conservation_tolerance)) return Outcome::converged;
+  }
+  report("(/' CONSERVATION EQNS NOT SATISFIED IN 8 ITERATIONS (DETON)')");
+  indx.npt -= 1;
+  miscr.tt = 0.0;
+  return Outcome::dropped;
+}
+
+}  // namespace
+
+void deton() {
+  miscl.eql = 1;
+  if (inpt.t(1) == 0.0) {
+    indx.nt = 1;
+    inpt.t(1) = reactn.rtemp(1);
+  }
+  const int nof = clamped(indx.nof, max_ratios);
+  const int nt = clamped(indx.nt, max_temperatures);
+  const int np = clamped(indx.np, max_pressures);
+  Columns col{};
+  bool page_written = false;  // a page of this call has been written
+
+  for (int iof = 1; iof <= nof; ++iof) {
+    miscr.oxfl = inpt.oxf(iof);
+    newof();
+    bool ratio_stopped = false;
+    for (int it = 1; it <= nt && !ratio_stopped; ++it) {
+      indx.it = it;
+      for (int ip = 1; ip <= np && !ratio_stopped; ++ip) {
+        indx.ip = ip;
+        const int k = clamped(indx.npt, 1, max_points);
+        indx.npt = k;
+        Unburned& u = col[k];
+        u.t1 = inpt.t(it);
+        u.p1 = inpt.p(ip);
+
+        miscr.tt = u.t1;
+        miscr.pp = u.p1;
+        hcalc();
+        if (miscr.tt == 0.0) {
+          miscl.tp = 0;
+          return;
+        }
+        if (miscl.detdbg) out1();
+
+        const double h1 = miscr.hsub0;  // h/R of the unburned gas
+        const double cp1 = inpt.cpmix;  // cp/R
+        u.m1 = inpt.wmix;
+        u.h1 = miscr.r * h1;
+        u.cp1 = miscr.r * cp1;
+        u.gamma1 = cp1 != 0.0 ? cp1 / (cp1 - 1.0 / u.m1) : 0.0;
+
+        miscr.hsub0 = h1 + guess_energy * guess_ratio * u.t1 / u.m1;
+        miscl.hp = 1;
+        miscl.tp = 0;
+        miscr.tt = guess_temperature;
+        miscr.pp = guess_ratio * u.p1;
+        eqlbrm();
+        miscr.hsub0 = h1;
+        miscl.hp = 0;
+        if (miscr.tt == 0.0) {
+          // The guess failed: the point is skipped, its column given up for the next one.
+          indx.npt = k - 1;
+        } else {
+          // Three passes of the ideal-gas CJ relations from the guess.
+          const double gamma = prtout.gammas(k);
+          double tau = miscr.tt / u.t1;
+          const double mu = prtout.wm(k) / u.m1;
+          const double c = prtout.cpr(k) * u.m1;
+          const double tau0 = tau - guess_energy * guess_ratio / c;
+          if (miscl.detdbg) report("(/' T EST.=',F8.2/11X,'P/P1',17X,'T/T1')", {miscr.tt});
+          double p = 0.0;
+          for (int pass = 1; pass <= ideal_gas_passes; ++pass) {
+            const double mt = mu / tau;
+            // Past the ideal-gas relations' reach the root is taken at its limit.
+            const double root = std::fmax(0.0, 1.0 - 4.0 * gamma * mt / ((gamma + 1.0) * (gamma + 1.0)));
+            p = (1.0 + std::sqrt(root)) * (gamma + 1.0) / (2.0 * gamma * mt);
+            const double alpha = mt * p;
+            tau = p * 0.5 * gamma * (alpha * alpha - 1.0) / (c * alpha) + tau0;
+            if (miscl.detdbg) report("(I5,2E20.8)", {pass, p, tau});
+          }
+          miscl.tp = 1;
+          miscr.tt = u.t1 * tau;
+
+          double alpha = p * mu / tau, u1 = 0.0;
+          const Outcome outcome = iterate(u, h1, p, tau, alpha, u1);
+          if (outcome == Outcome::stopped) {
+            if (indx.npt <= 0) {
+              miscl.tp = 0;
+              return;
+            }
+            // The points so far are written; the ratio's other points are given up.
+            write_page(col, page_written);
+            ratio_stopped = true;
+            continue;
+          }
+          if (outcome == Outcome::converged) {
+            u.rho_ratio = alpha;
+            if (u.gamma1 == 0.0) {
+              rockt.vmoc(k) = 0.0;
+            } else {
+              rockt.vmoc(k) = u1 / std::sqrt(u.gamma1 * miscr.rr * u.t1 / u.m1);
+            }
+            if (miscl.trnspt) tranp();
+          }
+        }
+
+        if (ip == np && (it == nt || miscr.tt == 0.0)) {
+          write_page(col, page_written);
+          if (it != nt) indx.npt = 1;  // the next temperature starts a page (newof starts each ratio's)
+        } else if (indx.npt == max_points) {
+          write_page(col, page_written);
+          indx.npt = 1;
+        } else if (indx.npt <= 0) {
+          indx.npt = 1;  // the page's first column was given up: it starts again
+        } else {
+          misci.isv = indx.npt == 1 ? -1 : indx.npt;
+          indx.npt += 1;
+          seten();
+        }
+      }
+    }
+  }
+  miscl.tp = 0;
+}
 
 }  // namespace vorel

@@ -76,3 +76,30 @@ constexpr double two_thirds = 0.6666666865348816;
 constexpr double diffusion_factor = 1.100000023841858;
 
 }  // namespace vorel
+
+namespace vorel {
+
+// Reactant enthalpy: an H/RT strictly between -0.01 and 0.01 (single precision) is taken
+// as exactly 0, so that elements in their reference state carry no enthalpy.
+constexpr double negligible_enthalpy = 0.009999999776482582;
+
+}  // namespace vorel
+
+namespace vorel {
+
+// Shock and detonation iterations on the conservation equations.
+// 5e-5: the largest correction of ln(P2/P1) and ln(T2/T1) at convergence.
+constexpr double conservation_tolerance = 4.999999873689376e-05;
+// 0.4054652 (about ln 1.5): the largest correction a detonation pass takes.
+constexpr double detonation_step_limit = 0.40546518564224243;
+// The step limits of a shock by iteration count: ln 1.5, ln 1.25, ln 1.1, ln 1.05.
+constexpr double ln_1_5 = 0.40546509623527527;
+constexpr double ln_1_25 = 0.2231435477733612;
+constexpr double ln_1_1 = 0.09531018137931824;
+constexpr double ln_1_05 = 0.04879016429185867;
+// 1.05: the margin above the highest data temperature of the shocked-gas estimate.
+constexpr double shock_temperature_margin = 1.0499999523162842;
+// 5e-9: the trace threshold of a shock case that sets none.
+constexpr double shock_trace = 4.999999969612645e-09;
+
+}  // namespace vorel

@@ -29,6 +29,7 @@ void reset_workspace() {
   workspace.rocket = {};
   workspace.outcome.reset();
   workspace.transport = {};
+  workspace.reactant_gas = {};
   bind_report_sink();
 }
 

@@ -183,6 +183,13 @@ struct TransportValues {
   Array<Flag, max_points> no_species;  // point had no transport species: no values
 };
 
+// Reactant enthalpy (hcalc): the phase code of each reactant's record, kept from its
+// identification at the first point of a case for the range choice of later points (0
+// for a reactant found among the products, -1 for data that reach the top range).
+struct ReactantGasValues {
+  Array<Int, max_reactants> phase;
+};
+
 struct Workspace {
   RunFiles files;                 // the files of a run (the driver's)
   IterationState iteration;       // eqlbrm, per call
@@ -196,6 +203,7 @@ struct Workspace {
   RocketWorkingValues rocket;     // rocket and frozen, per call of rocket
   RunOutcome outcome;             // what happened in the last run
   TransportValues transport;      // tranin and tranp, per case
+  ReactantGasValues reactant_gas;  // hcalc, per case
 };
 
 extern Workspace workspace;

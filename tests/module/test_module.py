@@ -6,9 +6,9 @@ import pytest
 import py_vorel
 from support import run_python, store_lines
 
-ROUTINES = ["setinpline", "py_vorel", "cphs", "allcon", "efmt", "eqlbrm", "frozen", "gauss", "infree", "input",
-            "matrix", "newof", "out1", "out2", "out3", "out4", "react", "rktout", "rocket", "search", "readtr", "seten",
-            "thermp", "tranin", "tranp", "utherm", "utran", "varfmt"]
+ROUTINES = ["setinpline", "py_vorel", "cphs", "allcon", "deton", "efmt", "eqlbrm", "frozen", "gauss", "hcalc", "infree",
+            "input", "matrix", "newof", "out1", "out2", "out3", "out4", "react", "rktout", "rocket", "search", "readtr",
+            "seten", "shck", "thermp", "tranin", "tranp", "utherm", "utran", "varfmt"]
 BLOCKS = ["kio_comm", "kio_inp", "comp", "indx", "inpt", "misci", "miscl", "miscr",
           "cdata", "prtout", "reactn", "therm", "rockt", "shocks", "trnp", "trpts"]
 

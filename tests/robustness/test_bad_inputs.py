@@ -176,6 +176,16 @@ ROWS = {
     "library text with NaN as a coefficient": (
         library_text(changes={4: " NaN" + LIB_LINES[5][4:]}) + [TP, "reac fuel CO wt%=100 t,k=298.15", "end"], False,
         [f" ERROR IN PROCESSING thermo.inp AT OR NEAR {w15('CO')} (UTHERM)"], False),
+    "a shock slower than sound": (
+        ["prob shock p,bar=1 t,k=298.15 u1=100 incd froz", H2_O2, "end"], True,
+        [" POINT  1 IS DROPPED (SHCK)"], False),
+    "a shock into a gas below the data's temperatures": (
+        ["prob shock p,bar=1 t,k=100 u1=2000 incd eq", H2_O2, "end"], True,
+        [" TEMPERATURE=  0.1000E+03 IS OUT OF EXTENDED RANGE FOR POINT    1 (SHCK)"], False),
+    "1e308 as a shock speed": (
+        ["prob shock p,bar=1 t,k=298.15 u1=1e308 incd refl eq froz", H2_O2, "end"], True, [], False),
+    "1e308 as a detonation pressure": (["prob det p,bar=1e308", H2_O2, "end"], True, [], False),
+    "a detonation from 1e-300 bar": (["prob det p,bar=1e-300 t,k=298.15", H2_O2, "end"], True, [], False),
     "binary garbage": ([bytes(range(256)).decode("latin-1") * 4], False,
                        [" FATAL ERROR IN INPUT FORMAT (INFREE)"], False),
     "seeded random bytes after a keyword line": (
