@@ -3,11 +3,15 @@
 // component of every element and the list of species considered.
 #include "species/search.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "io/format.h"
 #include "io/report_sink.h"
 #include "species/library_entries.h"
+#include "species/library_memory.h"
 #include "species/thermo_records.h"
 #include "state/blocks.h"
 #include "state/workspace.h"
@@ -61,6 +65,106 @@ bool omitted(const Text<15>& name) {
   return false;
 }
 
+// The library in memory lets selection pass over most entries without looking at them:
+// an entry that no only-list name stands for, one that the omit list names, or one whose
+// formula holds an element outside the case, is skipped as the reading would skip it.
+class LibraryLists {
+ public:
+  LibraryLists(const SpeciesLibrary& lib, SelectionLists& lists) : lib_(lib), lists_(lists) {
+    for (int id : lists_.touched) lists_.positions[static_cast<std::size_t>(id)].clear();
+    lists_.touched.clear();
+    lists_.positions.resize(lib_.entries_named.size());
+    lists_.omitted.assign(lib_.entries_named.size(), 0);
+  }
+
+  void index_only_list() {
+    for (int id : lists_.touched) lists_.positions[static_cast<std::size_t>(id)].clear();
+    lists_.touched.clear();
+    const int nonly = clamped(indx.nonly, max_list_names);
+    for (int k = 1; k <= nonly; ++k) add(cdata.prod(k), k);
+  }
+
+  void index_omit_list() {
+    const int nomit = clamped(indx.nomit, max_list_names);
+    for (int k = 1; k <= nomit; ++k)
+      for (int id : {library_name(lib_, cdata.omit(k).view()), starred_library_name(lib_, cdata.omit(k))})
+        if (id >= 0) lists_.omitted[static_cast<std::size_t>(id)] = 1;
+  }
+
+  // First only-list position that stands for entry i, 0 when none does.
+  int first_position(int i) const {
+    const std::vector<int>& v = lists_.positions[static_cast<std::size_t>(name_of(i))];
+    return v.empty() ? 0 : v.front();
+  }
+  bool omitted(int i) const { return lists_.omitted[static_cast<std::size_t>(name_of(i))] != 0; }
+
+  // Position k of the list now holds text in place of what it held.
+  void replace(int k, const Text<15>& before, const Text<15>& text) {
+    remove(before, k);
+    add(text, k);
+  }
+
+ private:
+  int name_of(int i) const { return lib_.name_of[static_cast<std::size_t>(i - 1)]; }
+
+  void add(const Text<15>& text, int k) {
+    for (int id : {library_name(lib_, text.view()), starred_library_name(lib_, text)}) {
+      if (id < 0) continue;
+      std::vector<int>& v = lists_.positions[static_cast<std::size_t>(id)];
+      if (v.empty()) lists_.touched.push_back(id);
+      v.insert(std::lower_bound(v.begin(), v.end(), k), k);
+    }
+  }
+  void remove(const Text<15>& text, int k) {
+    for (int id : {library_name(lib_, text.view()), starred_library_name(lib_, text)}) {
+      if (id < 0) continue;
+      std::vector<int>& v = lists_.positions[static_cast<std::size_t>(id)];
+      auto at = std::lower_bound(v.begin(), v.end(), k);
+      if (at != v.end() && *at == k) v.erase(at);
+    }
+  }
+
+  const SpeciesLibrary& lib_;
+  SelectionLists& lists_;
+};
+
+// Only list from its index: the same reordering as take_from_only_list, the index kept up.
+bool take_from_indexed_list(LibraryLists& index, int i, const Text<15>& name, int ngc, bool& ok) {
+  const int k = index.first_position(i);
+  if (k == 0) return false;
+  const int nonly = clamped(indx.nonly, max_list_names);
+  if (ngc > 1 && cdata.prod(ngc - 1) == name) {
+    if (nonly >= max_list_names) {
+      ok = false;
+      return false;
+    }
+    for (int m = nonly; m >= k; --m) cdata.prod(m + 1) = cdata.prod(m);
+    indx.nonly = nonly + 1;
+    cdata.prod(ngc) = name;
+    index.index_only_list();
+    return true;
+  }
+  const Text<15> at_k = cdata.prod(k);
+  const Text<15> at_ngc = cdata.prod(ngc);
+  cdata.prod(k) = at_ngc;
+  cdata.prod(ngc) = name;
+  if (k != ngc) {
+    index.replace(k, at_k, at_ngc);
+    if (ngc <= nonly) index.replace(ngc, at_ngc, name);
+  } else {
+    index.replace(k, at_k, name);
+  }
+  return true;
+}
+
+// Bits of the library's symbols that are elements of the case (and the overflow bit).
+std::uint64_t case_mask(const SpeciesLibrary& lib, int nlm) {
+  std::uint64_t mask = std::uint64_t{1} << element_mask_overflow_bit;
+  for (std::size_t b = 0; b < lib.symbols.size(); ++b)
+    if (case_element(lib.symbols[b], nlm) != 0) mask |= std::uint64_t{1} << b;
+  return mask;
+}
+
 // Atoms of the record's elements into miscr.a(., ngc); false (column cleared) when the
 // formula holds an element outside the case.
 bool formula_of_case(const SpeciesRecord& r, int ngc, int nlm) {
@@ -96,15 +200,29 @@ void search() {
   int nc = 1;   // next free condensed position
   indx.ngc = 0;
 
+  const SpeciesLibrary* lib = library_in_memory(files.thermo);
   LibraryHeader header;
-  if (!open_library(files.thermo, header, "SEARCH")) return;
+  if (lib ? !library_header(*lib, files.thermo, header, "SEARCH") : !open_library(files.thermo, header, "SEARCH"))
+    return;
   for (int i = 1; i <= 4; ++i) therm.tg(i) = header.tg(i);
   cdata.thdate = header.date;
 
-  SpeciesRecord r;
-  for (int i = 1; i <= header.p; ++i) {
-    if (!read_entry(files.thermo, header, i, r, "SEARCH")) return;
-    const bool gas = entry_kind(header, i) == SpeciesKind::gas;
+  std::optional<LibraryLists> index;
+  std::uint64_t elements = 0;
+  if (lib) {
+    index.emplace(*lib, workspace.selection.lists);
+    if (indx.nonly != 0) {
+      index->index_only_list();
+    } else if (indx.nomit > 0) {
+      index->index_omit_list();
+    }
+    elements = case_mask(*lib, nlm);
+  }
+
+  // Every entry met leaves its molecular weight and date code (and a condensed one its
+  // range data) in the next free places; an entry passed over leaves them only when it is
+  // the last one met.
+  auto leave_scratch = [&](const SpeciesRecord& r, bool gas) {
     therm.mw(ngc) = r.mw;
     date(ngc) = r.date;
     if (!gas) {
@@ -113,15 +231,48 @@ void search() {
       therm.temp(2, nc) = r.thigh;
       for (int n = 1; n <= 9; ++n) therm.cft(nc, n) = r.coef(n, 1);
     }
+  };
+  int passed = 0;  // the last entry met, when it was passed over
+  auto settle_passed = [&] {
+    if (passed == 0) return;
+    leave_scratch(lib->entries[static_cast<std::size_t>(passed - 1)], entry_kind(header, passed) == SpeciesKind::gas);
+  };
+
+  SpeciesRecord own;
+  for (int i = 1; i <= header.p; ++i) {
+    const SpeciesRecord* found = &own;
+    if (lib) {
+      if (static_cast<std::size_t>(i) > lib->entries.size()) {
+        settle_passed();
+        library_entry(*lib, files.thermo, i, "SEARCH");
+        return;
+      }
+      const bool skip = indx.nonly != 0 ? index->first_position(i) == 0
+                                        : (indx.nomit > 0 && index->omitted(i)) ||
+                                              (lib->element_mask[static_cast<std::size_t>(i - 1)] & ~elements) != 0;
+      if (skip) {
+        passed = i;
+        continue;
+      }
+      passed = 0;
+      found = &lib->entries[static_cast<std::size_t>(i - 1)];
+    } else if (!read_entry(files.thermo, header, i, own, "SEARCH")) {
+      return;
+    }
+    const SpeciesRecord& r = *found;
+    const bool gas = entry_kind(header, i) == SpeciesKind::gas;
+    leave_scratch(r, gas);
 
     if (indx.nonly != 0) {
       bool room = true;
-      if (!take_from_only_list(r.name, ngc, room)) {
+      const bool wanted = index ? take_from_indexed_list(*index, i, r.name, ngc, room)
+                                : take_from_only_list(r.name, ngc, room);
+      if (!wanted) {
         if (!room) return storage_error();
         continue;
       }
-    } else if (indx.nomit > 0 && omitted(r.name)) {
-      continue;
+    } else if (!index && indx.nomit > 0 && omitted(r.name)) {
+      continue;  // (from the index, the omitted are passed over above)
     }
     if (!formula_of_case(r, ngc, nlm)) continue;
 
@@ -143,6 +294,7 @@ void search() {
     ++ngc;
   }
 
+  settle_passed();
   indx.ifz(nc) = 0;
   indx.nc = nc - 1;
   indx.ngc = ngc - 1;

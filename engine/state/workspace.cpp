@@ -26,6 +26,8 @@ void reset_workspace() {
   workspace.formats = {};
   workspace.dataset = {};
   workspace.selection = {};
+  workspace.library = {};
+  workspace.reactants = {};
   bind_report_sink();
 }
 

@@ -6,9 +6,12 @@
 // the report file, and the console (io/console.h) by whoever hosts the engine.
 #pragma once
 
+#include <vector>
+
 #include "state/arrays.h"
 #include "state/limits.h"
 #include "state/run_files.h"
+#include "state/species_library.h"
 
 namespace vorel {
 
@@ -119,6 +122,12 @@ struct KeywordDataset {
 // Species selection: the date code of each kept species, for the species list.
 struct SelectionValues {
   Array<Text<6>, max_species> date;
+  SelectionLists lists;
+};
+
+// Reactant lookup: the library entries of the name looked up, kept for their storage.
+struct ReactantValues {
+  std::vector<int> candidates;
 };
 
 struct Workspace {
@@ -131,6 +140,8 @@ struct Workspace {
   NumberFormatScratch formats;    // efmt
   KeywordDataset dataset;         // input, the dataset under way
   SelectionValues selection;      // search
+  SpeciesLibrary library;         // "thermo.lib" decoded, from run to run
+  ReactantValues reactants;       // react
 };
 
 extern Workspace workspace;
