@@ -42,11 +42,13 @@ void decode(SpeciesLibrary& lib) {
   std::vector<std::uint8_t> image;
   image.swap(lib.image);
   const void* source = lib.source;
+  const std::uint64_t decoding = lib.decoding + 1;
   const std::uint64_t writes = lib.writes;
   const io::FileStamp stamp = lib.stamp;
   lib = {};
   lib.image.swap(image);
   lib.source = source;
+  lib.decoding = decoding;
   lib.writes = writes;
   lib.stamp = stamp;
   lib.loaded = true;

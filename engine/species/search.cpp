@@ -165,6 +165,24 @@ std::uint64_t case_mask(const SpeciesLibrary& lib, int nlm) {
   return mask;
 }
 
+bool same_selection_inputs(const SelectionLists& lists, const SpeciesLibrary& lib, int nlm) {
+  if (lists.kept_decoding != lib.decoding || lists.kept_elements.size() != static_cast<std::size_t>(nlm)) return false;
+  for (int i = 1; i <= nlm; ++i)
+    if (!(lists.kept_elements[static_cast<std::size_t>(i - 1)] == cdata.elmt(i))) return false;
+  const int nomit = clamped(indx.nomit, max_list_names);
+  if (lists.kept_omit.size() != static_cast<std::size_t>(nomit)) return false;
+  for (int k = 1; k <= nomit; ++k)
+    if (!(lists.kept_omit[static_cast<std::size_t>(k - 1)] == cdata.omit(k))) return false;
+  return true;
+}
+
+void keep_selection_inputs(SelectionLists& lists, const SpeciesLibrary& lib, int nlm) {
+  lists.kept_elements.assign(&cdata.elmt(1), &cdata.elmt(1) + nlm);
+  const int nomit = clamped(indx.nomit, max_list_names);
+  lists.kept_omit.assign(&cdata.omit(1), &cdata.omit(1) + nomit);
+  lists.kept_decoding = lib.decoding;
+}
+
 // Atoms of the record's elements into miscr.a(., ngc); false (column cleared) when the
 // formula holds an element outside the case.
 bool formula_of_case(const SpeciesRecord& r, int ngc, int nlm) {
@@ -238,8 +256,20 @@ void search() {
     leave_scratch(lib->entries[static_cast<std::size_t>(passed - 1)], entry_kind(header, passed) == SpeciesKind::gas);
   };
 
+  // Without an only list the entries looked at depend on the library, the elements and
+  // the omit list alone: kept from the last such selection, they are not sought again.
+  SelectionLists& lists = workspace.selection.lists;
+  const bool keepable = lib && indx.nonly == 0;
+  const bool reuse = keepable && same_selection_inputs(lists, *lib, nlm);
+  if (keepable && !reuse) {
+    lists.kept_decoding = 0;
+    lists.kept_entries.clear();
+  }
+  const int steps = reuse ? static_cast<int>(lists.kept_entries.size()) : header.p;
+
   SpeciesRecord own;
-  for (int i = 1; i <= header.p; ++i) {
+  for (int step = 1; step <= steps; ++step) {
+    const int i = reuse ? lists.kept_entries[static_cast<std::size_t>(step - 1)] : step;
     const SpeciesRecord* found = &own;
     if (lib) {
       if (static_cast<std::size_t>(i) > lib->entries.size()) {
@@ -247,14 +277,15 @@ void search() {
         library_entry(*lib, files.thermo, i, "SEARCH");
         return;
       }
-      const bool skip = indx.nonly != 0 ? index->first_position(i) == 0
-                                        : (indx.nomit > 0 && index->omitted(i)) ||
-                                              (lib->element_mask[static_cast<std::size_t>(i - 1)] & ~elements) != 0;
+      const bool skip = !reuse && (indx.nonly != 0 ? index->first_position(i) == 0
+                                                   : (indx.nomit > 0 && index->omitted(i)) ||
+                                                         (lib->element_mask[static_cast<std::size_t>(i - 1)] & ~elements) != 0);
       if (skip) {
         passed = i;
         continue;
       }
       passed = 0;
+      if (keepable && !reuse) lists.kept_entries.push_back(i);
       found = &lib->entries[static_cast<std::size_t>(i - 1)];
     } else if (!read_entry(files.thermo, header, i, own, "SEARCH")) {
       return;
@@ -294,7 +325,11 @@ void search() {
     ++ngc;
   }
 
+  // The last entry, when passed over, left its values in the next free places.
+  if (reuse && header.p > 0 && (lists.kept_entries.empty() || lists.kept_entries.back() != header.p))
+    passed = header.p;
   settle_passed();
+  if (keepable && !reuse) keep_selection_inputs(lists, *lib, nlm);
   indx.ifz(nc) = 0;
   indx.nc = nc - 1;
   indx.ngc = ngc - 1;

@@ -47,6 +47,7 @@ constexpr int element_mask_overflow_bit = 63;
 
 struct SpeciesLibrary {
   bool loaded = false;
+  std::uint64_t decoding = 0;     // counts the decodings: names the contents decoded
   const void* source = nullptr;   // the file object decoded, its generation and stamp then
   std::uint64_t writes = 0;
   io::FileStamp stamp;
@@ -73,6 +74,14 @@ struct SelectionLists {
   std::vector<std::vector<int>> positions;  // per library name: only-list positions, ascending
   std::vector<int> touched;                 // names whose positions are not empty
   std::vector<char> omitted;                // per library name
+
+  // The entries the last selection without an only list looked at (the others it passed
+  // over by their formula or the omit list), for the library decoding, elements and omit
+  // list it had: a case with the same three looks at the same entries.
+  std::uint64_t kept_decoding = 0;  // 0: nothing kept
+  std::vector<Text<2>> kept_elements;
+  std::vector<Text<15>> kept_omit;
+  std::vector<int> kept_entries;
 };
 
 }  // namespace vorel

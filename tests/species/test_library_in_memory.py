@@ -176,16 +176,10 @@ def library_variant(k):
     return lib.library_bytes(lib.standard_gases(), lib.standard_condensed(), reactants)
 
 
-def test_a_sequence_of_cases_leaves_the_state_of_cases_read_afresh(tmp_path):
-    """The sequence run here on one library, which stays in memory (and selections can be
-    kept), leaves after every case each state block and report as the same sequence run in
-    a new interpreter on a library whose bytes change before every case (so that each case
-    decodes it anew and selects from scratch)."""
-    (tmp_path / "thermo.lib").write_bytes(library_variant(0))
-    here = []
-    for lines in SEQUENCE:
-        report = run_case(tmp_path, lines, read_data=1)
-        here.append((report, snapshot()))
+def run_sequence(directory, tag, afresh):
+    """Runs SEQUENCE in a new interpreter (both sequences start from the state at load),
+    the library rewritten before every case when afresh; saves each case's report and
+    state blocks."""
     code = f"""
 import sys
 import numpy as np
@@ -194,18 +188,29 @@ sys.path.insert(0, {str(Path(__file__).parents[1])!r})
 sys.path.insert(0, {str(Path(__file__).parent)!r})
 from support import run_case
 from test_library_in_memory import SEQUENCE, library_variant, snapshot
+d = Path({str(directory)!r})
+(d / "thermo.lib").write_bytes(library_variant(0))
 for n, lines in enumerate(SEQUENCE):
-    Path({str(tmp_path)!r}, "thermo.lib").write_bytes(library_variant(n + 1))
-    report = run_case({str(tmp_path)!r}, lines, read_data=1)
-    Path({str(tmp_path)!r}, f"fresh{{n}}.out").write_text("\\n".join(report))
-    np.savez(Path({str(tmp_path)!r}, f"fresh{{n}}.npz"), **snapshot())
+    if {afresh!r}:
+        (d / "thermo.lib").write_bytes(library_variant(n + 1))
+    report = run_case(d, lines, read_data=1)
+    (d / f"{tag}{{n}}.out").write_text("\\n".join(report))
+    np.savez(d / f"{tag}{{n}}.npz", **snapshot())
 """
     done = run_python(code)
     assert done.returncode == 0, done.stderr
-    for n, (report, state) in enumerate(here):
-        assert int(state["indx.ngc"]) > 0, SEQUENCE[n]
-        assert report == (tmp_path / f"fresh{n}.out").read_text().split("\n"), SEQUENCE[n]
-        fresh = np.load(tmp_path / f"fresh{n}.npz")
-        assert sorted(fresh.files) == sorted(state)
-        for member in fresh.files:
-            np.testing.assert_array_equal(state[member], fresh[member], err_msg=f"case {n}: {member}")
+
+
+def test_a_sequence_of_cases_leaves_the_state_of_cases_read_afresh(tmp_path):
+    """The sequence on one library, which stays in memory from case to case, leaves after
+    every case each state block and report as the same sequence on a library whose bytes
+    change before every case, so that each case decodes it anew and selects from scratch."""
+    run_sequence(tmp_path, "kept", afresh=False)
+    run_sequence(tmp_path, "afresh", afresh=True)
+    for n, lines in enumerate(SEQUENCE):
+        kept, afresh = np.load(tmp_path / f"kept{n}.npz"), np.load(tmp_path / f"afresh{n}.npz")
+        assert int(kept["indx.ngc"]) > 0, lines
+        assert (tmp_path / f"kept{n}.out").read_text() == (tmp_path / f"afresh{n}.out").read_text(), lines
+        assert sorted(kept.files) == sorted(afresh.files)
+        for member in kept.files:
+            np.testing.assert_array_equal(kept[member], afresh[member], err_msg=f"case {n}: {member}")
