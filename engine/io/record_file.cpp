@@ -1,5 +1,6 @@
 #include "io/record_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -57,9 +58,22 @@ RecordFile::~RecordFile() { close(); }
 bool RecordFile::open_replace(const std::string& path) {
   close();
   size_ = -1;
-  file_ = std::fopen(path.c_str(), "w+b");
-  if (file_) path_ = path;
-  return file_ != nullptr;
+  // What "w+b" does, but a file that is empty already is not truncated again: the
+  // truncation costs the file system more than the open itself.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || (st.st_size != 0 && ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return false;
+  }
+  file_ = fdopen(fd, "w+b");
+  if (!file_) {
+    ::close(fd);
+    return false;
+  }
+  path_ = path;
+  return true;
 }
 
 bool RecordFile::open_update(const std::string& path) {
