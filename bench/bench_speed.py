@@ -386,11 +386,14 @@ def newton_passes(bench, lines):
     counts = []
     for at, line in enumerate(report):
         if line.startswith(" POINT ITN"):
+            # The header and each row run on over further lines when there are more
+            # than four elements; a row begins with the point and its count.
             for row in report[at + 1:]:
                 fields = row.split()
-                if len(fields) < 3 or not (fields[0].isdigit() and fields[1].isdigit()):
+                if not fields:
                     break
-                counts.append(int(fields[1]))
+                if len(fields) >= 3 and fields[0].isdigit() and fields[1].isdigit():
+                    counts.append(int(fields[1]))
     return statistics.mean(counts) if counts else None
 
 
