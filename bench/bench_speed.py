@@ -19,9 +19,8 @@ off, medians of --repeat runs:
   zero is refused before selection) and a run without any case;
 - for the 282-gas case, the iterations against a rough limit of this CPU, 2*ng*nlm^2 +
   (nlm+2)^3 flops and ng exponentials per iteration, with this process's own rate of
-  multiply-adds and exponentials (numpy, one thread) and the iteration count of the
-  point (its Newton passes, counted by stepping the iteration limit down until the point
-  fails).
+  multiply-adds and exponentials (numpy, one thread) and the mean Newton passes per point
+  (the iteration counts of the trace of a report run).
 
 The machine is shared: figures move with its load (run it twice; the instruction counts
 of `valgrind --tool=callgrind` are the repeatable comparison). The library is compiled
@@ -319,7 +318,7 @@ def main(argv=None):
     import sweep_random_cases as sweep
 
     worker = sweep.Worker.__new__(sweep.Worker)
-    runs, its, cts = [], [], []
+    runs, cts = [], []
     ct_failed = 0
     for c in sweep.make_cases(args.sweep, args.seed):
         kind = "tp" if c["id"] % 2 == 0 else "hp"
