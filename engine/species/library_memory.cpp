@@ -35,6 +35,14 @@ void index_entry(SpeciesLibrary& lib, const SpeciesRecord& r) {
   lib.element_mask.push_back(formula_mask(lib, r));
 }
 
+int starred_name(const SpeciesLibrary& lib, std::string_view name);
+
+// The starred form of every name ("*" + name, when the library has it).
+void name_stars(SpeciesLibrary& lib) {
+  lib.starred_of.assign(lib.entries_named.size(), -1);
+  for (const auto& [key, id] : lib.names) lib.starred_of[static_cast<std::size_t>(id)] = starred_name(lib, key);
+}
+
 // Decodes the image as the sequential reader would go through it: the header, then the
 // entries in order, each read by the kind its position gives, one record object carried
 // from entry to entry, up to the first record that cannot be read.
@@ -74,11 +82,13 @@ void decode(SpeciesLibrary& lib) {
     }
     if (st != io::RecordStatus::ok) {
       lib.stop_status = st;
+      name_stars(lib);
       return;
     }
     index_entry(lib, r);
     lib.entries.push_back(r);
   }
+  name_stars(lib);
 }
 
 }  // namespace
@@ -132,14 +142,20 @@ int library_name(const SpeciesLibrary& lib, std::string_view text) {
   return at == lib.names.end() ? -1 : at->second;
 }
 
-int starred_library_name(const SpeciesLibrary& lib, const Text<15>& name) {
+namespace {
+
+int starred_name(const SpeciesLibrary& lib, std::string_view name) {
   // "*" + name compared over 15 places: name's last place must be blank.
-  if (name.c[14] != ' ') return -1;
+  if (name.size() != 15 || name[14] != ' ') return -1;
   std::string starred(15, ' ');
   starred[0] = '*';
-  starred.replace(1, 14, name.c, 14);
+  starred.replace(1, 14, name.data(), 14);
   return library_name(lib, starred);
 }
+
+}  // namespace
+
+int starred_library_name(const SpeciesLibrary& lib, const Text<15>& name) { return starred_name(lib, name.view()); }
 
 void entries_for(const SpeciesLibrary& lib, const Text<15>& name, std::vector<int>& out) {
   out.clear();

@@ -4,6 +4,7 @@
 #include "species/search.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -81,7 +82,11 @@ class LibraryLists {
     for (int id : lists_.touched) lists_.positions[static_cast<std::size_t>(id)].clear();
     lists_.touched.clear();
     const int nonly = clamped(indx.nonly, max_list_names);
-    for (int k = 1; k <= nonly; ++k) add(cdata.prod(k), k);
+    lists_.names_at.resize(max_list_names + 2);
+    for (int k = 1; k <= nonly; ++k) {
+      at(k) = names_for(cdata.prod(k));
+      add(k, at(k));
+    }
   }
 
   void index_omit_list() {
@@ -98,29 +103,52 @@ class LibraryLists {
   }
   bool omitted(int i) const { return lists_.omitted[static_cast<std::size_t>(name_of(i))] != 0; }
 
-  // Position k of the list now holds text in place of what it held.
-  void replace(int k, const Text<15>& before, const Text<15>& text) {
-    remove(before, k);
-    add(text, k);
+  // The list moved up by one place from position k, and position ngc took entry i's
+  // name: the names move with their texts, and the index is made again from them.
+  void shifted_up(int k, int ngc, int i) {
+    const int nonly = clamped(indx.nonly, max_list_names);
+    for (int m = nonly; m > k; --m) at(m) = at(m - 1);
+    if (ngc <= nonly) at(ngc) = names_of_entry(i);
+    for (int id : lists_.touched) lists_.positions[static_cast<std::size_t>(id)].clear();
+    lists_.touched.clear();
+    for (int m = 1; m <= nonly; ++m) add(m, at(m));
+  }
+
+  // The library names a text stands for: itself, and "*" followed by it.
+  std::array<int, 2> names_for(const Text<15>& text) const {
+    return {library_name(lib_, text.view()), starred_library_name(lib_, text)};
+  }
+  // Those of the name of entry i, without a look-up.
+  std::array<int, 2> names_of_entry(int i) const {
+    const int id = name_of(i);
+    return {id, lib_.starred_of[static_cast<std::size_t>(id)]};
+  }
+  std::array<int, 2>& at(int k) { return lists_.names_at[static_cast<std::size_t>(k)]; }
+
+  // Position k of the list now stands for the names `now` in place of what it stood for.
+  void replace(int k, const std::array<int, 2>& now) {
+    remove(k, at(k));
+    at(k) = now;
+    add(k, now);
   }
 
  private:
   int name_of(int i) const { return lib_.name_of[static_cast<std::size_t>(i - 1)]; }
 
-  void add(const Text<15>& text, int k) {
-    for (int id : {library_name(lib_, text.view()), starred_library_name(lib_, text)}) {
+  void add(int k, const std::array<int, 2>& ids) {
+    for (int id : ids) {
       if (id < 0) continue;
       std::vector<int>& v = lists_.positions[static_cast<std::size_t>(id)];
       if (v.empty()) lists_.touched.push_back(id);
       v.insert(std::lower_bound(v.begin(), v.end(), k), k);
     }
   }
-  void remove(const Text<15>& text, int k) {
-    for (int id : {library_name(lib_, text.view()), starred_library_name(lib_, text)}) {
+  void remove(int k, const std::array<int, 2>& ids) {
+    for (int id : ids) {
       if (id < 0) continue;
       std::vector<int>& v = lists_.positions[static_cast<std::size_t>(id)];
-      auto at = std::lower_bound(v.begin(), v.end(), k);
-      if (at != v.end() && *at == k) v.erase(at);
+      auto found = std::lower_bound(v.begin(), v.end(), k);
+      if (found != v.end() && *found == k) v.erase(found);
     }
   }
 
@@ -141,18 +169,17 @@ bool take_from_indexed_list(LibraryLists& index, int i, const Text<15>& name, in
     for (int m = nonly; m >= k; --m) cdata.prod(m + 1) = cdata.prod(m);
     indx.nonly = nonly + 1;
     cdata.prod(ngc) = name;
-    index.index_only_list();
+    index.shifted_up(k, ngc, i);
     return true;
   }
-  const Text<15> at_k = cdata.prod(k);
-  const Text<15> at_ngc = cdata.prod(ngc);
-  cdata.prod(k) = at_ngc;
+  const std::array<int, 2> moved = ngc <= nonly ? index.at(ngc) : index.names_for(cdata.prod(ngc));
+  cdata.prod(k) = cdata.prod(ngc);
   cdata.prod(ngc) = name;
   if (k != ngc) {
-    index.replace(k, at_k, at_ngc);
-    if (ngc <= nonly) index.replace(ngc, at_ngc, name);
+    index.replace(k, moved);
+    if (ngc <= nonly) index.replace(ngc, index.names_of_entry(i));
   } else {
-    index.replace(k, at_k, name);
+    index.replace(k, index.names_of_entry(i));
   }
   return true;
 }

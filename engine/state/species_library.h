@@ -4,6 +4,7 @@
 // The record types are those of the file (species/thermo_records.h reads and writes them).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -64,6 +65,7 @@ struct SpeciesLibrary {
   std::unordered_map<std::string, int> names;  // 15-character name -> its number (0-based)
   std::vector<int> name_of;                    // per entry (0-based): its name's number
   std::vector<std::vector<int>> entries_named; // per name: its entries (1-based), ascending
+  std::vector<int> starred_of;                 // per name: the number of "*" + name, -1 when none
   std::vector<Text<2>> symbols;                // symbol of each mask bit
   std::vector<std::uint64_t> element_mask;     // per entry: bits of its formula's symbols
 };
@@ -74,6 +76,7 @@ struct SelectionLists {
   std::vector<std::vector<int>> positions;  // per library name: only-list positions, ascending
   std::vector<int> touched;                 // names whose positions are not empty
   std::vector<char> omitted;                // per library name
+  std::vector<std::array<int, 2>> names_at;  // per list position: the library names its text stands for
 
   // The entries the last selection without an only list looked at (the others it passed
   // over by their formula or the omit list), for the library decoding, elements and omit
