@@ -86,11 +86,39 @@ void cphs() {
   const int ng = clamped(indx.ng, max_gases);
   // While a point of assigned T and P iterates, the gases' Cp is not needed.
   const bool gas_cp = !(miscl.tp != 0 && miscl.convg == 0);
-  for (int j = 1; j <= ng; ++j) {
-    auto a = [j, k](int i) { return therm.coef(j, i, k); };
-    enthalpy_entropy(a, therm.h0(j), therm.s(j));
-    if (gas_cp) therm.cp(j) = heat_capacity(a, t);
+  // The gases species by species, each in the order of enthalpy_entropy and
+  // heat_capacity; coefficient i of every gas lies in one contiguous run of therm.coef,
+  // so the species run innermost, into local rows that nothing else can touch.
+  double h[max_gases], s[max_gases], cp[max_gases];
+  auto coefficient = [k](int i) { return &therm.coef(1, i, k); };
+  for (int j = 0; j < ng; ++j) h[j] = s[j] = cp[j] = 0.0;
+  for (int i = 7; i >= 4; --i) {
+    const double* a = coefficient(i);
+    const double fh = factors.h[i], fs = factors.s[i];
+    for (int j = 0; j < ng; ++j) {
+      h[j] = (a[j] + h[j]) * fh;
+      s[j] = (a[j] + s[j]) * fs;
+      cp[j] = (a[j] + cp[j]) * t;
+    }
   }
+  for (int i = 1; i <= 3; ++i) {
+    const double* a = coefficient(i);
+    const double fh = factors.h[i], fs = factors.s[i], fc = factors.cp[i];
+    for (int j = 0; j < ng; ++j) {
+      h[j] = h[j] + a[j] * fh;
+      s[j] = s[j] + a[j] * fs;
+      cp[j] = cp[j] + a[j] * fc;
+    }
+  }
+  const double* b1 = coefficient(8);
+  const double* b2 = coefficient(9);
+  const double inverse_t = factors.inverse_t;
+  for (int j = 0; j < ng; ++j) {
+    therm.h0(j + 1) = h[j] + inverse_t * b1[j];
+    therm.s(j + 1) = s[j] + b2[j];
+  }
+  if (gas_cp)
+    for (int j = 0; j < ng; ++j) therm.cp(j + 1) = cp[j];
 
   // Above the last boundary the condensed species keep their last values.
   if (indx.npr == 0 || k == 3 || indx.ng == indx.ngc) return;

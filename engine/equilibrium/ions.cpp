@@ -23,12 +23,6 @@ bool last_is_electron() {
   return indx.nlm >= 1 && indx.nlm <= max_elements && cdata.elmt(indx.nlm) == "E";
 }
 
-// Elements above the active count (up to the count at entry) have dropped out.
-bool contains_eliminated(int j) {
-  for (int l = indx.nlm + 1; l <= st.entry_elements; ++l)
-    if (miscr.a(l, j) != 0.0) return true;
-  return false;
-}
 
 // Charged gases below the ordinary cutoff stay while above the wider ion cutoff.
 void admit_charged_species() {

@@ -30,8 +30,15 @@ inline IterationState& st = workspace.iteration;
 // Common checks.
 bool debugging();               // miscl.debug(point) with the report written
 bool last_is_electron();        // the last active element is the electron "E"
-bool contains_eliminated(int j);  // species j has an element that dropped out
 int point();                    // indx.npt, the column of the point
+
+// Species j has an element that dropped out: one above the active count, up to the count
+// at entry. (Asked for every gas in every pass, hence here.)
+inline bool contains_eliminated(int j) {
+  for (int l = indx.nlm + 1; l <= st.entry_elements; ++l)
+    if (miscr.a(l, j) != 0.0) return true;
+  return false;
+}
 
 // The Newton loop and its exits (eqlbrm.cpp). solve_point is eqlbrm; unless it is the
 // final attempt at the point, a failure leaves the "CALCULATIONS STOPPED" line unwritten.

@@ -59,6 +59,15 @@ void matrix() {
   g(q2, q1) = 0.0;
   double sc = 0.0;  // condensed entropy terms
 
+  // The gas sums, entry by entry in species order as ever, gathered in local rows (no
+  // store to miscr.g can then change a species' atoms under the compiler's eyes) and put
+  // into miscr.g once: each entry starts from the 0 it was cleared to.
+  double ee[max_elements + 1][max_elements + 1] = {};  // g(e, l), l >= e
+  double e_q1[max_elements + 1] = {}, e_q2[max_elements + 1] = {}, e_r[max_elements + 1] = {};
+  double q2_e[max_elements + 1] = {};  // the entropy row
+  double q2q2 = 0.0, q2r = 0.0, q1r = 0.0, q2q1 = 0.0, q1q2 = 0.0;
+  const bool rhs = !converged && !fixed_t;
+  double aj[max_elements + 1];
   for (int j = 1; j <= indx.ng; ++j) {
     const double h = therm.h0(j);
     therm.mu(j) = h - therm.s(j) + comp.enln(j) + miscr.tm;
@@ -69,34 +78,53 @@ void matrix() {
     const double mun = mu * nj;
     const double sn = hn - mun;
     const double w = fixed_t_iterating ? mun : hn;
+    for (int e = 1; e <= m; ++e) aj[e] = miscr.a(e, j);
     for (int e = 1; e <= m; ++e) {
-      const double a = miscr.a(e, j);
+      const double a = aj[e];
       if (a == 0.0) continue;
       const double f = nj * a;
-      for (int l = e; l <= m; ++l) g(e, l) = g(e, l) + f * miscr.a(l, j);
-      g(e, q1) = g(e, q1) + f;
-      g(e, q1 + 1) = g(e, q1 + 1) + a * w;
-      if (!converged && !fixed_t) {
-        g(e, r) = g(e, r) + a * mun;
-        if (entropy) g(q2, e) = g(q2, e) + a * sn;
+      for (int l = e; l <= m; ++l) ee[e][l] = ee[e][l] + f * aj[l];
+      e_q1[e] = e_q1[e] + f;
+      e_q2[e] = e_q2[e] + a * w;
+      if (rhs) {
+        e_r[e] = e_r[e] + a * mun;
+        if (entropy) q2_e[e] = q2_e[e] + a * sn;
       }
     }
     if (!fixed_t_iterating) {
       if (converged) {
-        g(q2, q2) = g(q2, q2) + h * hn;
+        q2q2 = q2q2 + h * hn;
       } else if (miscl.hp != 0) {
-        g(q2, q2) = g(q2, q2) + h * hn;
-        g(q2, r) = g(q2, r) + h * mun;
-        g(q1, r) = g(q1, r) + mun;
+        q2q2 = q2q2 + h * hn;
+        q2r = q2r + h * mun;
+        q1r = q1r + mun;
       } else {
-        g(q2, q1) = g(q2, q1) + sn;
-        g(q2, q2) = g(q2, q2) + h * sn;
-        g(q2, r) = g(q2, r) + mu * sn;
-        g(q1, r) = g(q1, r) + mun;
+        q2q1 = q2q1 + sn;
+        q2q2 = q2q2 + h * sn;
+        q2r = q2r + mu * sn;
+        q1r = q1r + mun;
       }
     }
-    g(q1, q1 + 1) = g(q1, q1 + 1) + w;
+    q1q2 = q1q2 + w;
   }
+  for (int e = 1; e <= m; ++e) {
+    for (int l = e; l <= m; ++l) g(e, l) = ee[e][l];
+    g(e, q1) = e_q1[e];
+    g(e, q1 + 1) = e_q2[e];
+    if (rhs) {
+      g(e, r) = e_r[e];
+      if (entropy) g(q2, e) = q2_e[e];
+    }
+  }
+  if (!fixed_t_iterating) {
+    g(q2, q2) = q2q2;
+    if (!converged) {
+      g(q2, r) = q2r;
+      g(q1, r) = q1r;
+      if (miscl.hp == 0) g(q2, q1) = q2q1;
+    }
+  }
+  g(q1, q1 + 1) = q1q2;
 
   double hc = 0.0;
   for (int i = 1; i <= p; ++i) {

@@ -1,5 +1,6 @@
 #include "io/record_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace vorel::io {
 
@@ -56,9 +58,22 @@ RecordFile::~RecordFile() { close(); }
 bool RecordFile::open_replace(const std::string& path) {
   close();
   size_ = -1;
-  file_ = std::fopen(path.c_str(), "w+b");
-  if (file_) path_ = path;
-  return file_ != nullptr;
+  // What "w+b" does, but a file that is empty already is not truncated again: the
+  // truncation costs the file system more than the open itself.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || (st.st_size != 0 && ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return false;
+  }
+  file_ = fdopen(fd, "w+b");
+  if (!file_) {
+    ::close(fd);
+    return false;
+  }
+  path_ = path;
+  return true;
 }
 
 bool RecordFile::open_update(const std::string& path) {
@@ -104,6 +119,46 @@ void RecordFile::rewind() {
   fseeko(file_, 0, SEEK_SET);
 }
 
+FileStamp RecordFile::stamp() {
+  FileStamp s;
+  if (!file_) return s;
+  struct stat st;
+  if (fstat(fileno(file_), &st) != 0) return s;
+  s.device = static_cast<unsigned long long>(st.st_dev);
+  s.inode = static_cast<unsigned long long>(st.st_ino);
+  s.size = static_cast<long long>(st.st_size);
+  s.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  s.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  // File times come from a coarse clock: a change within the last two seconds may be
+  // followed by another that leaves size and times as they are.
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) == 0) {
+    const long long now_ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    const long long latest = s.modified_ns > s.changed_ns ? s.modified_ns : s.changed_ns;
+    s.settled = now_ns - latest > 2000000000LL;
+  }
+  return s;
+}
+
+bool RecordFile::read_image(std::vector<std::uint8_t>& image) {
+  if (!file_) return false;
+  if (!settle(file_, truncate_pending_)) return false;
+  if (std::fflush(file_) != 0) return false;
+  size_ = -1;
+  const long long length = file_size(file_, size_);
+  if (length < 0) return false;
+  image.resize(static_cast<std::size_t>(length));
+  std::size_t got = 0;
+  while (got < image.size()) {
+    const ssize_t n = pread(fileno(file_), image.data() + got, image.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  rewind();
+  return true;
+}
+
 bool RecordFile::write(std::span<const std::uint8_t> record) {
   if (!file_) return false;
   if (record.size() > 0xFFFFFFFFu) return false;
@@ -111,6 +166,7 @@ bool RecordFile::write(std::span<const std::uint8_t> record) {
   if (!truncate_pending_ && fseeko(file_, 0, SEEK_CUR) != 0) return false;
   truncate_pending_ = true;
   size_ = -1;
+  ++writes_;
   std::uint8_t len[4];
   put_le(len, record.size(), 4);
   if (std::fwrite(len, 1, 4, file_) != 4) return false;
@@ -153,6 +209,22 @@ RecordStatus read_record(std::FILE* f, long long& size, std::vector<std::uint8_t
 }
 
 }  // namespace
+
+RecordStatus next_record(std::span<const std::uint8_t> image, std::size_t& at, long long expected,
+                         std::span<const std::uint8_t>& body) {
+  const std::size_t length = image.size();
+  const std::size_t left = length > at ? length - at : 0;
+  if (left == 0) return RecordStatus::end_of_file;
+  if (left < 4) return RecordStatus::truncated;
+  const std::uint64_t n = get_le(image.data() + at, 4);
+  if (n > left - 4) return RecordStatus::truncated;
+  if ((left - 4) - n < 4) return RecordStatus::truncated;
+  if (expected >= 0 && n != static_cast<std::uint64_t>(expected)) return RecordStatus::bad_length;
+  if (get_le(image.data() + at + 4 + n, 4) != n) return RecordStatus::bad_length;
+  body = image.subspan(at + 4, n);
+  at += 8 + n;
+  return RecordStatus::ok;
+}
 
 RecordStatus RecordFile::read(std::vector<std::uint8_t>& record, std::size_t max_length) {
   if (!file_) return RecordStatus::io_error;

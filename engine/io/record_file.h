@@ -24,6 +24,21 @@ enum class RecordStatus {
 // Short text naming a status, for messages ("TRUNCATED RECORD" and so on).
 const char* describe(RecordStatus s);
 
+// What the system says of an open file: which file it is, its length and the times of
+// its last change. Two equal stamps of one file name the same contents, unless the file
+// was written again within the resolution of the system's clock (see `settled`).
+struct FileStamp {
+  unsigned long long device = 0, inode = 0;
+  long long size = -1;
+  long long modified_ns = 0, changed_ns = 0;  // modification and status-change times
+  bool settled = false;  // the last change lies well before the stamp was taken
+
+  bool same_file(const FileStamp& o) const { return device == o.device && inode == o.inode; }
+  bool same_change(const FileStamp& o) const {
+    return size == o.size && modified_ns == o.modified_ns && changed_ns == o.changed_ns;
+  }
+};
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -40,6 +55,14 @@ class RecordFile {
   const std::string& path() const { return path_; }
 
   void rewind();
+  // The stamp of the open file (size -1 when there is none or the system cannot tell).
+  FileStamp stamp();
+  // The whole file as it stands, records written through this object included; the
+  // position is left at the start. False when it cannot be read.
+  bool read_image(std::vector<std::uint8_t>& image);
+  // Counts the writes through this object: a change of the count means that what was
+  // read before may no longer be what the file holds (the stamp tells other changes).
+  std::uint64_t writes() const { return writes_; }
   // Writes one record after the current position; it becomes the last record of the file.
   bool write(std::span<const std::uint8_t> record);
   // Reads the next record, whatever its length (at most max_length bytes).
@@ -54,7 +77,14 @@ class RecordFile {
   bool truncate_pending_ = false;  // a write ended the file here
   long long size_ = -1;            // the file's length while no write changes it (-1: ask)
   std::vector<std::uint8_t> body_;  // read_exact's buffer, kept: records of one size are read by the thousand
+  std::uint64_t writes_ = 0;
 };
+
+// Takes the next record of a file image at offset at, with the checks and outcomes of
+// RecordFile::read_exact (expected < 0: any length); on success body views the record and
+// at moves past it, otherwise at stays.
+RecordStatus next_record(std::span<const std::uint8_t> image, std::size_t& at, long long expected,
+                         std::span<const std::uint8_t>& body);
 
 // Builds one record field by field.
 class RecordWriter {

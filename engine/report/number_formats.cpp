@@ -56,6 +56,9 @@ void varfmt(const Real* vx) {
 }
 
 void efmt(const Text<4>& fone, const Text<15>& aa, const Real* vx) {
+  // The mantissas and exponents are the layout's own scratch: without a report there is
+  // nothing to compute them for.
+  if (!reporting()) return;
   ShortForm short_form = short_form_layout();
   short_form(6) = "6.4,";
   short_form(7) = "I2, ";
@@ -93,7 +96,6 @@ void efmt(const Text<4>& fone, const Text<15>& aa, const Real* vx) {
     exponent(k) = e;
   }
 
-  if (!reporting()) return;
   std::string layout;
   for (int i = 1; i <= short_form_pieces; ++i) layout += short_form(i).view();
   std::vector<io::Item> items;

@@ -17,10 +17,11 @@ namespace {
 // The first plot variable that names product j: the name itself, or the name with a "*"
 // put in front.
 Int plot_column_of_product(int j) {
+  const int nplt = clamped(indx.nplt, max_plot_variables);
+  if (nplt == 0) return 0;
   Text<16> starred;
   starred(1) = '*';
   for (int c = 1; c <= 15; ++c) starred(c + 1) = cdata.prod(j)(c);
-  const int nplt = clamped(indx.nplt, max_plot_variables);
   for (int k = 1; k <= nplt; ++k)
     if (cdata.pltvar(k) == cdata.prod(j) || cdata.pltvar(k) == starred) return k;
   return 0;
@@ -51,7 +52,7 @@ void composition_table(int npt) {
     }
 
     if (above_trace) {
-      if (!same_as_next) {
+      if (!same_as_next && reporting()) {
         if (miscr.trace == 0.0) {
           std::vector<io::Item> items;
           items.emplace_back(cdata.prod(j).view());
@@ -83,7 +84,7 @@ void out3() {
   report("(/'  * THERMODYNAMIC PROPERTIES FITTED TO',F7.0,'K')", {therm.tg(4)});
 
   const char* kind = miscl.massf ? "MASS" : "MOLE";
-  if (!miscl.short_bn) {
+  if (!miscl.short_bn && reporting()) {
     report("(/'    PRODUCTS WHICH WERE CONSIDERED BUT WHOSE ',A4,' FRACTIONS')", {kind});
     report("('    WERE LESS THAN',1PE13.6,' FOR ALL ASSIGNED CONDITIONS'/)", {report_values.trace_limit});
     std::vector<io::Item> names;

@@ -10,6 +10,7 @@
 #include "io/format.h"
 #include "io/report_sink.h"
 #include "species/library_entries.h"
+#include "species/library_memory.h"
 #include "species/thermo_records.h"
 #include "state/blocks.h"
 #include "state/workspace.h"
@@ -47,14 +48,47 @@ bool look_up(int n) {
   miscr.tt = t;
   double tmin = 20000.0, tmax = 0.0;
 
+  // The library in memory gives the entries of this name directly; read from the file, it
+  // is gone through entry by entry. Either way the entries are met in file order, and a
+  // record that cannot be read stops the search where the reading would meet it.
+  const SpeciesLibrary* lib = library_in_memory(files.thermo);
   LibraryHeader header;
-  if (!open_library(files.thermo, header, "REACT")) return false;
+  if (lib ? !library_header(*lib, files.thermo, header, "REACT") : !open_library(files.thermo, header, "REACT"))
+    return false;
   for (int i = 1; i <= 4; ++i) therm.tg(i) = header.tg(i);
 
-  SpeciesRecord r;
-  for (int i = 1; i <= header.n; ++i) {
-    if (!read_entry(files.thermo, header, i, r, "REACT")) return false;
-    if (!names_match(r.name, cdata.rname(n))) continue;
+  // The next entry whose name stands for the reactant's: nullptr with ok set when the
+  // entries run out, with ok cleared (message written) when a record cannot be read.
+  std::vector<int>& candidates = workspace.reactants.candidates;
+  if (lib) entries_for(*lib, cdata.rname(n), candidates);
+  std::size_t next = 0;
+  int i = 0;
+  SpeciesRecord own;
+  auto next_match = [&](bool& ok) -> const SpeciesRecord* {
+    ok = true;
+    if (lib) {
+      const int readable = static_cast<int>(lib->entries.size());
+      const int at = next < candidates.size() ? candidates[next++] : header.n + 1;
+      if (at <= readable) return &lib->entries[static_cast<std::size_t>(at - 1)];
+      if (readable < header.n) ok = library_entry(*lib, files.thermo, readable + 1, "REACT") != nullptr;
+      return nullptr;
+    }
+    while (++i <= header.n) {
+      if (!read_entry(files.thermo, header, i, own, "REACT")) {
+        ok = false;
+        return nullptr;
+      }
+      if (names_match(own.name, cdata.rname(n))) return &own;
+    }
+    return nullptr;
+  };
+
+  for (;;) {
+    bool ok = true;
+    const SpeciesRecord* found = next_match(ok);
+    if (!ok) return false;
+    if (!found) break;
+    const SpeciesRecord& r = *found;
     copy_formula(n, r);
 
     if (r.ranges <= 0) {

@@ -32,6 +32,8 @@ void get_prefix(io::RecordReader& rd, SpeciesRecord& r) {
   r.mw = rd.get_real();
 }
 
+}  // namespace
+
 std::size_t record_bytes(SpeciesKind kind) {
   switch (kind) {
     case SpeciesKind::gas: return gas_record_bytes;
@@ -41,8 +43,6 @@ std::size_t record_bytes(SpeciesKind kind) {
   }
   return gas_record_bytes;
 }
-
-}  // namespace
 
 bool write_header(io::RecordFile& file, const LibraryHeader& h) {
   io::RecordWriter w;
@@ -74,13 +74,17 @@ io::RecordStatus read_header(io::RecordFile& file, LibraryHeader& h) {
   std::array<std::uint8_t, library_header_bytes> bytes;
   io::RecordStatus st = file.read_exact(bytes);
   if (st != io::RecordStatus::ok) return st;
+  decode_header(bytes, h);
+  return io::RecordStatus::ok;
+}
+
+void decode_header(std::span<const std::uint8_t> bytes, LibraryHeader& h) {
   io::RecordReader rd(bytes);
   for (int i = 1; i <= 4; ++i) h.tg(i) = rd.get_real();
   h.g = rd.get_int();
   h.p = rd.get_int();
   h.n = rd.get_int();
   rd.get_text(h.date.c, 10);
-  return io::RecordStatus::ok;
 }
 
 io::RecordStatus read_species(io::RecordFile& file, SpeciesRecord& r, SpeciesKind kind) {
@@ -88,6 +92,11 @@ io::RecordStatus read_species(io::RecordFile& file, SpeciesRecord& r, SpeciesKin
   std::span<std::uint8_t> bytes(buffer.data(), record_bytes(kind));
   io::RecordStatus st = file.read_exact(bytes);
   if (st != io::RecordStatus::ok) return st;
+  decode_species(bytes, r, kind);
+  return io::RecordStatus::ok;
+}
+
+void decode_species(std::span<const std::uint8_t> bytes, SpeciesRecord& r, SpeciesKind kind) {
   io::RecordReader rd(bytes);
   if (kind != SpeciesKind::coefficients) get_prefix(rd, r);
   switch (kind) {
@@ -103,7 +112,6 @@ io::RecordStatus read_species(io::RecordFile& file, SpeciesRecord& r, SpeciesKin
       r.coef(1, 1) = rd.get_real();
       break;
   }
-  return io::RecordStatus::ok;
 }
 
 bool header_is_consistent(const LibraryHeader& h) { return h.g >= 0 && h.g <= h.p && h.p <= h.n; }

@@ -30,6 +30,8 @@ void reset_workspace() {
   workspace.outcome.reset();
   workspace.transport = {};
   workspace.reactant_gas = {};
+  workspace.library = {};
+  workspace.reactants = {};
   bind_report_sink();
 }
 

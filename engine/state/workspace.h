@@ -6,10 +6,13 @@
 // the report file, and the console (io/console.h) by whoever hosts the engine.
 #pragma once
 
+#include <vector>
+
 #include "state/arrays.h"
 #include "state/limits.h"
 #include "state/run_files.h"
 #include "state/run_outcome.h"
+#include "state/species_library.h"
 
 namespace vorel {
 
@@ -120,6 +123,12 @@ struct KeywordDataset {
 // Species selection: the date code of each kept species, for the species list.
 struct SelectionValues {
   Array<Text<6>, max_species> date;
+  SelectionLists lists;
+};
+
+// Reactant lookup: the library entries of the name looked up, kept for their storage.
+struct ReactantValues {
+  std::vector<int> candidates;
 };
 
 // Working values of rocket between the columns of one chamber pressure (the column roles
@@ -204,6 +213,8 @@ struct Workspace {
   RunOutcome outcome;             // what happened in the last run
   TransportValues transport;      // tranin and tranp, per case
   ReactantGasValues reactant_gas;  // hcalc, per case
+  SpeciesLibrary library;         // "thermo.lib" decoded, from run to run
+  ReactantValues reactants;       // react
 };
 
 extern Workspace workspace;
