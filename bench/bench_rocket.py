@@ -71,6 +71,7 @@ def timed(work, repeat):
     py_vorel.kio_comm.nlinesset = 0
     for i, line in enumerate(LINES, start=1):
         py_vorel.setinpline(i, line)
+    py_vorel.py_vorel(work + "/", "case.inp", 0, 1)  # the library decoded once per process
     start = time.perf_counter()
     for _ in range(repeat):
         py_vorel.py_vorel(work + "/", "case.inp", 0, 1)
@@ -94,6 +95,9 @@ def main(argv=None):
     for label, compile_into in (("bundled library", cli.compile_library), ("case library", compile_case_library)):
         with tempfile.TemporaryDirectory() as work:
             compile_into(work)
+            # A library written less than 2 s ago is compared byte by byte at every run
+            # (its file times cannot yet tell a later change); time the settled state.
+            time.sleep(2.1)
             engine, reference = timed(work, args.repeat)
         print(f"{label}:")
         print(f"  engine    {1e3 * engine:9.3f} ms per run of 8 columns")
