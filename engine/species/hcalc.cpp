@@ -69,13 +69,7 @@ bool from_library(int n) {
       return false;
     }
 
-    int p = 0;
-    while (p < 5 && r.count(p + 1) != 0.0) {
-      ++p;
-      cdata.ratom(n, p) = r.symbol(p);
-      reactn.rnum(n, p) = r.count(p);
-    }
-    indx.nfla(n) = p;
+    copy_formula(n, r);
 
     indx.nspr += 1;
     const int j = indx.nspr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "state/blocks.h"
+
 namespace vorel {
 
 SpeciesKind entry_kind(const LibraryHeader& header, int i) {
@@ -44,6 +46,16 @@ bool names_match(const Text<15>& library_name, const Text<15>& name) {
   starred[0] = '*';
   std::memcpy(starred + 1, name.c, 15);
   return same_text(library_name.view(), std::string_view(starred, 16));
+}
+
+void copy_formula(int n, const SpeciesRecord& r) {
+  int p = 0;
+  while (p < 5 && r.count(p + 1) != 0.0) {
+    ++p;
+    cdata.ratom(n, p) = r.symbol(p);
+    reactn.rnum(n, p) = r.count(p);
+  }
+  indx.nfla(n) = p;
 }
 
 }  // namespace vorel

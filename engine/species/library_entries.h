@@ -29,4 +29,7 @@ bool read_entry(io::RecordFile& file, const LibraryHeader& header, int i, Specie
 // (the mark of species whose data reach the top of the third range).
 bool names_match(const Text<15>& library_name, const Text<15>& name);
 
+// Reactant n takes the entry's formula: its pairs while their atom count is not 0.
+void copy_formula(int n, const SpeciesRecord& r);
+
 }  // namespace vorel

@@ -30,17 +30,6 @@ double enthalpy(const SpeciesRecord& r, int set, double t) {
          a(2) * miscr.tln + a(8);
 }
 
-// The reactant's formula becomes the record's: pairs while their atom count is not 0.
-void copy_formula(int n, const SpeciesRecord& r) {
-  int p = 0;
-  while (p < 5 && r.count(p + 1) != 0.0) {
-    ++p;
-    cdata.ratom(n, p) = r.symbol(p);
-    reactn.rnum(n, p) = r.count(p);
-  }
-  indx.nfla(n) = p;
-}
-
 // Finds reactant n in the library, takes its formula and, when its temperature is known,
 // its enthalpy. False when the reactant cannot be served (message written).
 bool look_up(int n) {
