@@ -108,7 +108,6 @@ def test_every_case_of_the_input_is_read(tmp_path):
 
 
 @pytest.mark.parametrize("prob, message", [
-    ("rocket fac p,bar=50 ac/at=2", " FINITE-AREA COMBUSTOR PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (ROCKET)"),
     ("det p,bar=1 t,k=298.15", " DETONATION PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (DETON)"),
     ("shock p,bar=1 t,k=298.15 u1=1500", " SHOCK PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (SHCK)"),
 ])
