@@ -215,9 +215,12 @@ Next combustor_balance() {
   rk.point = 2;
   indx.npt = combustor_end;
   rk.isub = 1;
-  miscl.hp = 1;
-  miscl.tp = 0;
+  // The infinite-area point again, with the injector's point type: at an assigned chamber
+  // temperature an enthalpy point would take the reactants' enthalpy, not the injector's.
+  miscl.hp = inpt.t(1) == 0.0;
+  miscl.tp = !miscl.hp;
   miscl.sp = 0;
+  if (miscl.tp) miscr.tt = prtout.ttt(injector);
   misci.isv = 0;  // the composition saved at the throat set-up: the last column 2
   seten();
   return Next::compute;
