@@ -112,6 +112,13 @@ bool combustor_preparation() {
   rockt.npp += 1;
   if (rockt.acat != 0.0) {
     rockt.iopt = 1;
+    // A combustor narrower than its throat has no subsonic point at its area ratio.
+    if (rockt.acat < 1.0) {
+      report_failure(OutcomeKind::dataset, "(/' FATAL ERROR!! ac/at =',F10.5,' IS LESS THAN 1 FOR fac PROBLEM (ROCKET)')",
+                     {rockt.acat});
+      miscr.tt = 0.0;
+      return false;
+    }
   } else if (rockt.ma != 0.0) {
     rockt.iopt = 2;
   } else {

@@ -136,6 +136,7 @@ def test_inputs_of_the_combustor(library_dir, prob, iopt, nsub):
 @pytest.mark.parametrize("prob,message", [
     ("rocket fac p,bar=50 o/f=6", " FATAL ERROR!! EITHER mdot OR ac/at MISSING FOR fac PROBLEM (ROCKET)"),
     ("rocket fac mdot=3000 p,bar=50 o/f=6", " INPUT VALUE OF mdot/a =    3000.000 IS TOO LARGE."),
+    ("rocket fac ac/at=0.8 p,bar=50 o/f=6", " FATAL ERROR!! ac/at =   0.80000 IS LESS THAN 1 FOR fac PROBLEM (ROCKET)"),
 ])
 def test_a_combustor_that_cannot_be_set_up_ends_the_case(library_dir, prob, message):
     report = run(library_dir, prob)
