@@ -291,13 +291,16 @@ Next start_frozen_pass() {
   miscr.tt = prtout.ttt(nfz);
   rockt.area = 0;
   rk.area_iterations = 0;
-  rk.isub = 1;
+  // The first subsonic ratio of a finite-area combustor is its contraction ratio: the
+  // combustor end, not an exit point of the frozen pass.
+  const int first_exit_subsonic = rockt.fac ? 2 : 1;
+  rk.isub = first_exit_subsonic;
   rockt.isup = 1;
   if (nfz == indx.npt) return Next::sequence_end;
   comp.enn = 1.0 / prtout.wm(nfz);
   indx.npt = nfz;
   if (nfz == 1) return throat_setup(false);
-  if (rockt.nsub > 0) {
+  if (rockt.nsub >= first_exit_subsonic) {
     rockt.nsub = -rockt.nsub;
     report("(/' WARNING!!  FOR FROZEN PERFORMANCE, SUBSONIC AREA '/' RATIOS WERE OMITTED SINCE nfz IS GREATER THAN 1 "
            "(ROCKET)')");

@@ -187,3 +187,33 @@ def test_results_do_not_depend_on_the_report(library_dir):
     without = [getattr(rockt, m).copy() for m in members] + [prtout.ttt.copy(), float(rockt.cstr)]
     for a, b in zip(with_report, without):
         np.testing.assert_array_equal(a, b)
+
+
+def test_frozen_at_the_throat_matches_the_reference(library_dir):
+    # Frozen from the throat (column 3 of a finite-area combustor): the frozen page has
+    # no subsonic ratios and no warning that any were left out (the contraction ratio is
+    # the combustor end, not an exit). Chamber points, contraction ratio and exits make
+    # six points, as many as a freezing point after the throat allows.
+    report = run(library_dir, "rocket fac frozen nfz=3 ac/at=2 p,bar=50 o/f=6 pi/p=10 sup=25")
+    assert not any("FOR FROZEN PERFORMANCE, SUBSONIC AREA" in l for l in report)
+    assert sum("ASSUMING FROZEN" in l for l in report) == 1
+    ref = CombustorReference(LIBRARY_TEXT)
+    solved = ref.solve(50.0, acat=2.0)
+    pinf = solved["pinf"]
+    columns = ref.run(pinf, [10.0 * pinf / 50.0], (), (25.0,), frozen=2)[1:]
+    assert int(indx.npt) == 5
+    assert rel(rockt.cstr, columns[0]["cstar"]) <= 1e-4
+    for k, col in enumerate(columns, start=3):
+        i = k - 1
+        assert abs(prtout.ttt[i] - col["T"]) <= 0.05, k
+        for member, key in (("spim", "isp"), ("vaci", "ivac"), ("aeat", "aeat")):
+            assert rel(getattr(rockt, member)[i], col[key]) <= 1e-4, (k, member)
+
+
+def test_frozen_from_the_injector_leaves_the_combustor_end_out_of_the_exits(library_dir):
+    report = run(library_dir, "rocket fac frozen nfz=1 ac/at=2 p,bar=50 o/f=6 pi/p=10 sub=1.5 sup=5")
+    heads = [l for l in report if "INJECTOR  COMB END  THROAT" in l]
+    assert [h.count("EXIT") for h in heads] == [3, 3]
+    # The frozen page: Pinj/P 10, the subsonic 1.5 and the supersonic 5.
+    assert list(rockt.aeat[4:6]) == [1.5, 5.0]
+    assert prtout.ppp[0] / prtout.ppp[3] == pytest.approx(10.0, rel=1e-12)
