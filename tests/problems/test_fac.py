@@ -217,3 +217,21 @@ def test_frozen_from_the_injector_leaves_the_combustor_end_out_of_the_exits(libr
     # The frozen page: Pinj/P 10, the subsonic 1.5 and the supersonic 5.
     assert list(rockt.aeat[4:6]) == [1.5, 5.0]
     assert prtout.ppp[0] / prtout.ppp[3] == pytest.approx(10.0, rel=1e-12)
+
+
+def test_transport_of_the_combustor_end(library_dir):
+    # Column 2 ends as the combustor end: its transport properties are those of the
+    # equilibrium at its temperature and pressure, not those of the infinite-area point
+    # it held during the iteration.
+    from support import report as rs
+
+    rs.write_bundled_transport(library_dir)
+    tr = py_vorel.trpts
+    run(library_dir, "rocket fac ac/at=2 p,bar=50 o/f=6 sup=5", extra=["outp transport"])
+    t, p = float(prtout.ttt[1]), float(prtout.ppp[1])
+    end = [float(getattr(tr, m)[1]) for m in ("vis", "coneql", "confro", "cpeql")]
+    injector_vis = float(tr.vis[0])
+    run(library_dir, f"tp t,k={t!r} p,bar={p!r} o/f=6", extra=["outp transport"])
+    point = [float(getattr(tr, m)[0]) for m in ("vis", "coneql", "confro", "cpeql")]
+    np.testing.assert_allclose(end, point, rtol=1e-5)
+    assert rel(end[0], injector_vis) > 1e-3
