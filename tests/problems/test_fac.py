@@ -128,8 +128,10 @@ def test_inputs_of_the_combustor(library_dir, prob, iopt, nsub):
     report = run(library_dir, f"rocket fac p,bar=50 o/f=6 {prob}")
     assert int(rockt.iopt) == iopt and int(rockt.nsub) == nsub
     assert report.count(" END OF CHAMBER ITERATIONS") == 1
+    # The exits: the subsonic ratios after the contraction ratio, and sup=5.
+    exits = (nsub - 1) + 1
     heads = [l for l in report if "INJECTOR  COMB END  THROAT" in l]
-    assert heads == [" " * 17 + "INJECTOR  COMB END  THROAT" + "     EXIT" * (nsub - 1 + 1)]
+    assert heads == [" " * 17 + "INJECTOR  COMB END  THROAT" + "     EXIT" * exits]
     assert rockt.aeat[1] == pytest.approx(rockt.subar[0], rel=4e-5)
 
 
