@@ -132,7 +132,7 @@ Next throat_test() {
 // A column has been computed without failure.
 Next column_computed() {
   if (rk.point <= rk.last_chamber_point) {
-    // Finite-area combustor: its injector and combustor-end columns branch here.
+    if (rockt.fac) return combustor_chamber_column();
     transport_hook();
     if (indx.npt == rockt.nfz) {
       rk.frozen_set = miscl.eql;
@@ -195,7 +195,7 @@ bool run_pressure(int ip) {
   indx.iplt = rk.case_row;
   rk.frozen_set = 0;
   indx.npt = 1;
-  // Finite-area combustor: its iteration count and chamber-converged flag start here.
+  combustor_start();
 
   Next next = Next::compute;
   for (int pass = 1; pass <= max_rocket_columns; ++pass) {
@@ -224,6 +224,8 @@ bool run_pressure(int ip) {
         break;
       case Next::pressure_done:
         return true;
+      case Next::case_done:
+        return false;
     }
   }
   report("(/' WARNING!!  CALCULATIONS WERE STOPPED AFTER',I5,' COLUMNS FOR ONE CHAMBER PRESSURE (ROCKET)')",
@@ -282,12 +284,11 @@ void rocket() {
   rockt.npp += 2;
 
   if (rockt.fac) {
-    // The finite-area combustor (injector, combustor end, throat) is not built yet.
-    report("(/' FINITE-AREA COMBUSTOR PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (ROCKET)')");
-    miscr.tt = 0.0;
-    return;
-  }
-  if (!miscl.eql && rockt.nfz > 1 && rockt.nsub > 0) {
+    if (!rocket_sequence::combustor_preparation()) {
+      indx.iplt = indx.iplt > rk.case_row ? indx.iplt : rk.case_row;
+      return;
+    }
+  } else if (!miscl.eql && rockt.nfz > 1 && rockt.nsub > 0) {
     rockt.nsub = 0;
     rocket_sequence::warn_subsonic_omitted();
   }

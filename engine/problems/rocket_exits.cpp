@@ -115,6 +115,7 @@ Next area_iteration() {
     report("(/' WARNING!!  AREA RATIO CALCULATION CANNOT BE DONE BECAUSE GAMMAs'/' CALCULATION IMPOSSIBLE. (ROCKET)')");
     indx.npt -= 1;
     rk.area_iterations = 0;
+    if (combustor_pending()) return Next::stopped;  // no combustor end: the page so far
     if (rk.subsonic) {
       rockt.nsub = rk.isub - 1;
     } else {
@@ -175,7 +176,7 @@ Next next_area_point() {
         continue;
       }
     }
-    if (rk.eps <= 0.0) {  // an area ratio that cannot be: skip it
+    if (rk.eps <= 0.0 || (rk.subsonic && !subsonic_ratio_allowed(rk.eps))) {  // skip a ratio that cannot be
       if (rk.subsonic)
         rk.isub += 1;
       else
@@ -207,6 +208,7 @@ Real area_ratio_of_column() {
 }
 
 Next column_accepted() {
+  if (combustor_pending() && indx.npt > rk.throat_column) return combustor_balance();
   transport_hook();
   if (indx.npt == rockt.nfz) {
     if (miscl.eql) rk.frozen_set = 1;
@@ -218,10 +220,17 @@ Next column_accepted() {
 Next choose_next_point() {
   // The assigned pressure ratios, in order; in frozen expansion those upstream of the
   // freezing point are left out.
-  while (rk.point < rockt.npp) {
-    const Real ratio = rockt.pcp(rk.point - rk.last_chamber_point);
+  // While the combustor iteration runs, the point after the throat is the combustor end.
+  while (!combustor_pending() && rk.point < rockt.npp) {
+    const Real assigned = rockt.pcp(rk.point - rk.last_chamber_point);
+    // With a finite-area combustor the assigned ratio is Pinj/P.
+    const Real ratio = rockt.fac && prtout.ppp(1) != 0.0 ? assigned * rk.pinf / prtout.ppp(1) : assigned;
     if (!miscl.eql && ratio < rockt.app(rockt.nfz)) {
       warn_pressure_ratio_omitted();
+      rk.point += 1;
+      continue;
+    }
+    if (!pressure_ratio_allowed(assigned)) {
       rk.point += 1;
       continue;
     }
@@ -244,6 +253,7 @@ Next area_point_failed() {
   // The failed column is dropped; no further supersonic ratios for this chamber pressure,
   // the remaining subsonic ones are still tried from the last good column.
   rk.area_iterations = 0;
+  if (combustor_pending()) return Next::stopped;  // no combustor end: the page so far
   rockt.isup = rockt.nsup + 1;
   if (rk.subsonic) rk.isub += 1;
   miscr.tt = prtout.ttt(indx.npt);
@@ -281,13 +291,16 @@ Next start_frozen_pass() {
   miscr.tt = prtout.ttt(nfz);
   rockt.area = 0;
   rk.area_iterations = 0;
-  rk.isub = 1;
+  // The first subsonic ratio of a finite-area combustor is its contraction ratio: the
+  // combustor end, not an exit point of the frozen pass.
+  const int first_exit_subsonic = rockt.fac ? 2 : 1;
+  rk.isub = first_exit_subsonic;
   rockt.isup = 1;
   if (nfz == indx.npt) return Next::sequence_end;
   comp.enn = 1.0 / prtout.wm(nfz);
   indx.npt = nfz;
   if (nfz == 1) return throat_setup(false);
-  if (rockt.nsub > 0) {
+  if (rockt.nsub >= first_exit_subsonic) {
     rockt.nsub = -rockt.nsub;
     report("(/' WARNING!!  FOR FROZEN PERFORMANCE, SUBSONIC AREA '/' RATIOS WERE OMITTED SINCE nfz IS GREATER THAN 1 "
            "(ROCKET)')");

@@ -19,6 +19,7 @@ enum class Next {
   stopped,        // a column failed: write the page so far, the chamber pressure ends
   frozen_pass,    // the equilibrium pass is over: run the frozen pass
   pressure_done,  // this chamber pressure is finished
+  case_done,      // the case ends at once (a finite-area input that cannot be used)
 };
 
 // rocket.cpp
@@ -33,5 +34,14 @@ Next area_point_failed();
 Next end_of_sequence(bool stopped);
 Next start_frozen_pass();
 Real area_ratio_of_column();
+
+// finite_area_combustor.cpp
+bool combustor_preparation();      // false: the case cannot run
+void combustor_start();            // at each chamber pressure
+Next combustor_chamber_column();   // after the injector and the infinite-area columns
+bool combustor_pending();          // the combustor iteration is under way
+Next combustor_balance();          // after the point at the contraction ratio
+bool pressure_ratio_allowed(Real ratio);  // Pinj/P not below Pinj/Pc
+bool subsonic_ratio_allowed(Real eps);    // later subsonic ratios below Ac/At
 
 }  // namespace vorel::rocket_sequence

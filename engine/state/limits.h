@@ -78,5 +78,7 @@ constexpr double joule_per_calorie = 4.184;                // thermochemical cal
 constexpr double rankine_per_kelvin = 1.8;                 // degrees R (or F) per kelvin
 constexpr double celsius_zero = 273.15;                    // K at 0 C
 constexpr double fahrenheit_zero_offset = 32.0;            // F at 0 C
+constexpr double pascal_per_bar = 1.0e5;
+constexpr double volume_unit = 1.0e5;                      // prtout.vlm and inpt.v per m3/kg
 
 }  // namespace vorel

@@ -55,6 +55,12 @@ constexpr double subsonic_near_factor = 0.8999999761581421;
 constexpr double supersonic_a = 3.2939999103546143;
 constexpr double supersonic_b = 1.534999966621399;
 constexpr double supersonic_slope = 1.399999976158142;
+// Finite-area combustor: the empirical ratio Pinf/Pinj of a contraction ratio a,
+// (1.0257 - 1.2318 a) / (1 - 1.26505 a), and the tolerance of its momentum balance (2e-5).
+constexpr double combustor_ratio_a = 1.0256999731063843;
+constexpr double combustor_ratio_b = 1.2317999601364136;
+constexpr double combustor_ratio_c = 1.2650500535964966;
+constexpr double combustor_tolerance = 1.9999999494757503e-05;
 // Performance units: standard gravity in m/s2 (9.80665) and in ft/s2 (32.174).
 constexpr double standard_gravity = 9.806650161743164;
 constexpr double gravity_ft = 32.17399978637695;

@@ -170,6 +170,15 @@ struct RocketWorkingValues {
   Int isub;                // subsonic index
   Int isup_frozen;         // supersonic index after the freezing column
   Int isup_floor;          // supersonic index above which estimates may extrapolate
+
+  // The finite-area combustor (per chamber pressure).
+  Real pinj_assigned;      // injector pressure of the input, Pa
+  Real pinj_computed;      // injector pressure the combustor-end flow implies, Pa
+  Real ratio_ac;           // estimate of Pinf/Pinj from the contraction ratio
+  Real ratio_ac_before;    // its previous value
+  Real acat_before;        // the previous contraction ratio
+  Int combustor_passes;    // passes of the combustor iteration, from 1
+  Flag combustor_converged;
 };
 
 // Transport properties: the species set kept for frozen points, and what one point's set-up

@@ -49,7 +49,21 @@ CASES = {
         "prob case=TRANSPORT rocket equilibrium frozen nfz=2 p,bar=50 o/f=6 pi/p=10 sup=5",
         "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15",
         "outp siunit transport", "end"],
+    # Finite-area combustor, contraction ratio 2: an exit omitted upstream of the combustor
+    # end (Pinj/P below Pinj/Pc) and a subsonic ratio omitted above Ac/At.
+    "rocket_fac_acat": [
+        "# Liquid hydrogen and oxygen from a combustor of contraction ratio 2.",
+        "prob case=FAC-ACAT rocket fac ac/at=2 p,bar=50 o/f=6 pi/p=1.05,10,100 sub=1.5,3 sup=5",
+        LOX_LH2, "outp siunit", "end"],
+    # Finite-area combustor of a given mass flux, in calories and pounds-force seconds,
+    # short, with the plot column of Pinj/P.
+    "rocket_fac_mdot": [
+        "# Methane and liquid oxygen from a combustor of 3000 (kg/s)/m2.",
+        "prob case=FAC-MDOT rocket fac mdot=3000 p,bar=100 o/f=3.2 pi/p=20 sup=10",
+        "reac fuel CH4 wt%=100 t,k=298.15 oxid O2(L) wt%=100 t,k=90.17",
+        "outp calories short plot pip p ae isp", "end"],
 }
+FINITE_AREA = {"rocket_fac_acat", "rocket_fac_mdot"}
 
 
 def run(directory, name):
@@ -70,9 +84,9 @@ def test_report_matches_the_reviewed_file(tmp_path, name):
     for n, (got, want) in enumerate(zip(report, expected), start=1):
         assert got == want, "line %d" % n
     assert len(report) == len(expected)
-    if name == "rocket_plot":
+    if name in ("rocket_plot", "rocket_fac_mdot"):
         with open(tmp_path / "case.plt") as f:
-            assert f.read().split("\n")[:-1] == golden("rocket_plot.plt")
+            assert f.read().split("\n")[:-1] == golden(name + ".plt")
 
 
 def row(report, label):
@@ -93,14 +107,18 @@ def test_performance_rows_follow_from_the_point_values(tmp_path, name):
     report = run(tmp_path, name)
     o, r = py_vorel.prtout, py_vorel.rockt
     npt = int(py_vorel.indx.npt)
+    # A finite-area combustor: the throat is the third column and c* refers to Pinf; the
+    # combustor end shows the contraction ratio it was computed at.
+    finite = name in FINITE_AREA
     si = "outp siunit" in " ".join(CASES[name])
     g, f = (1.0, 1.0) if si else (9.80665, 32.174)
     RR = rs.RR
     P, T, H, M = (np.array(a[:npt]) for a in (o.ppp, o.ttt, o.hsum, o.wm))
     u = np.sqrt(2 * RR * (H[0] - H))                 # m/s
     flux = P * 1e5 * M / (RR * T) * u                # kg/(m2 s) through each column's area
-    t = 1                                            # the throat
-    cstar = P[0] * 1e5 / flux[t]                     # m/s
+    t = 2 if finite else 1                           # the throat
+    pinf = P[0] / r.app[1] if finite else P[0]       # Pinj/Pinf in app(2)
+    cstar = pinf * 1e5 / flux[t]                     # m/s
     ivac = u + P * 1e5 / np.where(flux > 0, flux, np.inf)
     sonic = np.sqrt(RR * o.gammas[:npt] * T / M)
     # Label, values, decimals (None: five figures), blank leading entries, and the
@@ -125,6 +143,6 @@ def test_performance_rows_follow_from_the_point_values(tmp_path, name):
             # Rounding may fall either side where the last digit is a half.
             assert abs(float(entry) - v) <= 0.5001 * 10.0 ** -d + rel * abs(v), (label, entry, v)
             assert entry == "%9.*f" % (d, float(entry)), (label, entry)
-    pinf_p = row(report, "Pinf/P")
-    assert pinf_p == ["%9.*f" % (five_figures(v), v) for v in r.app[:npt]]
+    label, ratios = ("Pinj/P", P[0] / P) if finite else ("Pinf/P", r.app[:npt])
+    assert row(report, label) == ["%9.*f" % (five_figures(v), v) for v in ratios]
     assert math.isclose(r.cstr, cstar * (1.0 if si else 32.174 / 9.80665), rel_tol=1e-6)

@@ -6,7 +6,6 @@ import pytest
 
 import py_vorel
 from support import run_case, store_lines
-from support import thermo_lib_writer as lib
 
 
 def files_in(directory):
@@ -105,12 +104,3 @@ def test_every_case_of_the_input_is_read(tmp_path):
     echoed = [line for line in out if line[1:] in lines]
     assert echoed == [" " + line for line in lines]
     assert out.count(" ERROR IN REACTANTS DATASET (INPUT)") == 2       # both cases were read
-
-
-@pytest.mark.parametrize("prob, message", [
-    ("rocket fac p,bar=50 ac/at=2", " FINITE-AREA COMBUSTOR PROBLEMS ARE NOT YET AVAILABLE: THE CASE IS NOT RUN (ROCKET)"),
-])
-def test_a_problem_kind_not_built_yet_says_so(tmp_path, prob, message):
-    out = lib.run_with_library(tmp_path, ["prob " + prob,
-                                          "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"])
-    assert message in out and out[out.index(message) - 1] == ""
