@@ -6,6 +6,18 @@ pure-Python tools around it.
 
 __version__ = "2.2.4"
 
+# The interface for people (tables, sweeps, plots); pandas, tqdm, dask and matplotlib are
+# imported only by the functions that need them.
+from vorel.export import export_cantera  # noqa: E402
+from vorel.library import species  # noqa: E402
+from vorel.problems import detonation, equilibrium, rocket, shock  # noqa: E402
+from vorel.reactants import Reactant  # noqa: E402
+from vorel.results import Result  # noqa: E402
+from vorel.sweep import sweep  # noqa: E402
+
+__all__ = ["outcome", "equilibrium", "rocket", "detonation", "shock", "Reactant", "Result",
+           "species", "sweep", "export_cantera"]
+
 
 def outcome():
     """What happened in the last run of ``py_vorel.py_vorel`` in this process.

@@ -1,0 +1,5 @@
+"""Sweeps."""
+
+
+def sweep(func, grid):
+    raise NotImplementedError
