@@ -12,6 +12,7 @@ import atexit
 import os
 import shutil
 import tempfile
+import threading
 
 from vorel import cli
 
@@ -20,6 +21,7 @@ MAX_LINES = 50  # the engine's input buffer
 MAX_LINE = 132  # characters of one buffered line
 
 _directory = {"pid": None, "path": None}
+_lock = threading.RLock()  # threads of one process (a Dask worker's) take turns
 
 
 def workdir():
@@ -46,6 +48,11 @@ class Run:
 
 def run(lines):
     """Runs the keyword lines as one input (a report is written) and returns a Run."""
+    with _lock:
+        return _run(lines)
+
+
+def _run(lines):
     if len(lines) > MAX_LINES or any(len(line) > MAX_LINE for line in lines):
         raise ValueError(f"the input needs at most {MAX_LINES} lines of {MAX_LINE} characters")
     import py_vorel

@@ -169,3 +169,44 @@ def not_in_library(name):
 def in_library(name):
     """The engine compares names as blank-padded 15-character texts, case as given."""
     return name in names()
+
+
+DATASETS = ("prob", "reac", "outp", "only", "omit", "inse", "end", "ther", "tran")
+
+
+def unknown_reactants(text):
+    """Names of reactants in the reac datasets of an input text that the library does not
+    hold and that bring no formula of their own."""
+    unknown, inside, current = [], False, None
+
+    def close():
+        if current and not current[1] and not in_library(current[0]):
+            unknown.append(current[0])
+
+    for line in text.splitlines():
+        line = line.split("#")[0].split("!")[0]
+        tokens = re.split(r"[\s=]+", line.strip())
+        if not tokens or not tokens[0]:
+            continue
+        if tokens[0][:4].lower() in DATASETS or tokens[0][:3].lower() == "end":
+            inside = tokens[0][:4].lower() == "reac"
+            if not inside:
+                close()
+                current = None
+                continue
+            tokens = tokens[1:]
+        if not inside:
+            continue
+        i = 0
+        while i < len(tokens):
+            token = tokens[i]
+            if token[:2].lower() in ("fu", "ox", "na") and i + 1 < len(tokens):
+                close()
+                current = [tokens[i + 1], False]
+                i += 2
+                continue
+            if current and 1 <= len(token) <= 2 and token[0].isupper():
+                current[1] = True  # an element symbol: an exploded formula
+            i += 1
+    close()
+    return list(dict.fromkeys(unknown))
