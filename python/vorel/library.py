@@ -39,7 +39,8 @@ class Species:
     def phase(self):
         if not self.condensed:
             return "gas"
-        return "liquid" if "(L)" in self.name.upper() else "condensed"
+        liquid = "(L)" in self.name.upper() or "(L)" in self.comment.upper() or "LIQUID" in self.comment.upper()
+        return "liquid" if liquid else "condensed"
 
     @property
     def t_low(self):
