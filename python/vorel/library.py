@@ -130,7 +130,8 @@ def find(pattern):
         by_formula = key is not None and tuple(sorted(s.formula)) == key
         if by_name or by_formula:
             found.append(s)
-    return found
+    # the entry of that very name first, then the others in library order
+    return sorted(found, key=lambda s: s.name.upper() != pattern.upper())
 
 
 def species(pattern="*"):
