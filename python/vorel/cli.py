@@ -266,7 +266,11 @@ def with_unknown_species(text, case):
 
     with open(case, encoding="ascii", errors="replace") as f:
         missing = library.unknown_reactants(f.read())
-    return "; ".join([text] + [library.not_in_library(name) for name in missing])
+    if not missing:
+        return text
+    said = "; ".join(library.not_in_library(name) for name in missing)
+    head, see, tail = text.rpartition(" (see ")  # the report's name stays last
+    return f"{head}; {said}{see}{tail}" if see else f"{text}; {said}"
 
 
 def run_case(case, quiet=False):
