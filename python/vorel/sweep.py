@@ -103,6 +103,15 @@ def _dask(func, fixed, points, client, bar):
     return [rows for chunk in got for rows in chunk]
 
 
+def local_cores():
+    """The cores this process may run on (a container or a CPU mask may allow fewer than
+    the machine has)."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 def sweep(func, grid, *, processes=None, client=None, progress=True, **fixed):
     """Runs func(**fixed, **point) for every point of the product of grid's lists (the
     first list outermost) and returns one DataFrame: per point its rows, with the grid's
@@ -121,8 +130,8 @@ def sweep(func, grid, *, processes=None, client=None, progress=True, **fixed):
     try:
         if client is not None:
             per_point = _dask(func, fixed, points, client, bar)
-        elif (processes or os.cpu_count() or 1) > 1 and len(points) > 1:
-            per_point = _local(func, fixed, points, processes or os.cpu_count(), bar)
+        elif (processes or local_cores()) > 1 and len(points) > 1:
+            per_point = _local(func, fixed, points, processes or local_cores(), bar)
         else:
             per_point = []
             for params in points:

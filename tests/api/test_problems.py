@@ -75,6 +75,7 @@ def assert_rows(table, cols, rel=2e-5, transport=False):
     (dict(problem="hp", p=[1, 20, 60], o_f=6), "hp p,bar=1,20,60 o/f=6", False),
     (dict(problem="sp", p=[10, 1], s=17.0, o_f=6), f"sp p,bar=10,1 o/f=6 s/r={17000 / RR!r}", False),
     (dict(problem="tv", rho=[0.1, 1.0], t=3000, o_f=8), "tv rho,kg/m**3=0.1,1 t,k=3000 o/f=8", False),
+    (dict(problem="sv", rho=[0.2, 1.0], s=17.0, o_f=6), f"sv rho,kg/m**3=0.2,1 o/f=6 s/r={17000 / RR!r}", False),
     (dict(problem="uv", rho=[0.5, 2], o_f=[4]), "uv rho,kg/m**3=0.5,2 o/f=4", False),
     (dict(problem="tp", p=1, t=[1000, 3000], o_f=8, transport=True), "tp p,bar=1 t,k=1000,3000 o/f=8", True),
 ])
@@ -91,12 +92,15 @@ def test_equilibrium_equals_the_keyword_run(library_dir, call, prob, transport):
      "rocket equilibrium p,bar=50 o/f=6 pi/p=10,100 sub=2 sup=5,25"),
     (dict(pc=70, o_f=5, pi_p=[68], sup=[40], frozen=True, nfz=2),
      "rocket frozen nfz=2 p,bar=70 o/f=5 pi/p=68 sup=40"),
+    (dict(pc=30, o_f=7, sup=[10], transport=True), "rocket equilibrium p,bar=30 o/f=7 sup=10"),
 ])
 def test_rocket_equals_the_keyword_run(library_dir, call, prob):
     result = vorel.rocket(LOX_LH2, **call)
-    cols = keyword_run(library_dir, [f"prob {prob}"] + LOX_LH2_LINES + ["output siunit", "end"])
+    transport = call.get("transport", False)
+    cols = keyword_run(library_dir, [f"prob {prob}"] + LOX_LH2_LINES
+                       + ["output siunit" + (" transport" if transport else ""), "end"])
     table = result.table
-    assert_rows(table, cols)
+    assert_rows(table, cols, transport=transport)
     assert list(table["station"][:2]) == ["chamber", "throat"]
     np.testing.assert_allclose(table["isp_m_s"], cols["spim"], rtol=2e-5)
     np.testing.assert_allclose(table["ivac_m_s"], cols["vaci"], rtol=2e-5)
