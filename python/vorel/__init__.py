@@ -1,7 +1,11 @@
 """Vorel: a chemical-equilibrium engine.
 
 The engine itself is the extension module ``py_vorel``; this package holds the
-pure-Python tools around it.
+pure-Python tools around it: the ``vorel`` command, the bundled libraries, and the
+interface for people: ``equilibrium``, ``rocket``, ``detonation`` and ``shock`` return a
+``Result`` whose ``table`` is a pandas DataFrame (one row per point or station);
+``species`` searches the bundled library; ``sweep`` runs a function over a grid on local
+processes or a Dask cluster; ``export_cantera`` writes species as Cantera YAML.
 """
 
 __version__ = "2.2.4"

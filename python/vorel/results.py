@@ -106,19 +106,25 @@ class Result:
     status is not "converged", with the engine's message), `units` (column to unit)."""
 
     def __init__(self, rows, reports, keys):
-        import pandas as pd
-
         status = ["status", "kind", "message"]
         properties = [c for c in rows_columns(rows) if not c.startswith("x_") and c not in status] + status
         species = sorted({c for r in rows for c in r if c.startswith("x_")})
-        table = pd.DataFrame(rows, columns=properties + species)
-        if species:
-            table[species] = table[species].fillna(0.0)
-        self.table = table
+        absent = dict.fromkeys(species, 0.0)  # a species no point holds is 0, not missing
+        self.rows = [{**absent, **r} for r in rows]
+        self.columns = properties + species
         self.report = "\n".join(reports)
         self.keys = keys
         self.units = {c: PROPERTY_UNITS.get(c, "mole fraction" if c.startswith("x_") else "")
-                      for c in table.columns}
+                      for c in self.columns}
+        self._table = None
+
+    @property
+    def table(self):
+        if self._table is None:  # built on first use: a sweep takes the rows as they are
+            import pandas as pd
+
+            self._table = pd.DataFrame(self.rows, columns=self.columns)
+        return self._table
 
     @property
     def failed(self):

@@ -37,10 +37,12 @@ def run_point(func, fixed, params):
     front, or one row with the error's message when the call failed."""
     try:
         result = func(**fixed, **params)
-        table = result.table if hasattr(result, "table") else result
-        import pandas as pd
+        if hasattr(result, "rows"):  # a Result: its rows as they were read
+            rows = result.rows
+        else:
+            import pandas as pd
 
-        rows = pd.DataFrame(table).to_dict("records")
+            rows = pd.DataFrame(getattr(result, "table", result)).to_dict("records")
         if not rows:
             rows = [{"status": "failed", "kind": ERROR, "message": "the call returned no rows"}]
     except Exception as exc:  # a failed point is a row, never a dead sweep
@@ -147,7 +149,5 @@ def sweep(func, grid, *, processes=None, client=None, progress=True, **fixed):
     status = [c for c in ("status", "kind", "message") if c in columns]
     columns = [c for c in columns if c not in status] + status
     species = sorted({c for r in rows for c in r if c.startswith("x_")})
-    table = pd.DataFrame(rows, columns=columns + species)
-    if species:
-        table[species] = table[species].fillna(0.0)
-    return table
+    absent = dict.fromkeys(species, 0.0)
+    return pd.DataFrame([{**absent, **r} for r in rows], columns=columns + species)
