@@ -91,6 +91,18 @@ def ratio_text(ratio):
     return f" {label}={number(x)}" if label else ""
 
 
+def wrap(line, width=80):
+    """A dataset line over several lines: the engine reads a line that begins with a blank
+    as the continuation of the dataset above."""
+    words, lines = line.split(), []
+    for word in words:
+        if lines and len(lines[-1]) + 1 + len(word) <= width:
+            lines[-1] += " " + word
+        else:
+            lines.append(("     " if lines else "") + word)
+    return lines
+
+
 def _points(record):
     return [p for c in record["cases"] for p in c["points"]]
 
@@ -158,6 +170,8 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
             raise ValueError(f"rho: a {problem} problem is assigned by pressure p, not density")
         states = [("p,bar", x) for x in values("p", p, limit=26)]
     temperatures = values("t", t, limit=51, allow_none=problem[0] != "t")
+    if problem[0] != "t" and len(temperatures) > 1:
+        raise ValueError(f"t: a {problem} problem takes one temperature, the first estimate")
     assigned = []
     if problem in ("sp", "sv"):
         s_values = values("s", s, positive=False)
@@ -184,7 +198,7 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
                 prob += f" t,k={number(temperature)}"
             if assigned:
                 prob += " " + " ".join(assigned)
-            lines = [prob] + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
             run = _runner.run(lines)
             station = {"o_f": ratio[1] if ratio[0] == "o/f" else None}
             if ratio[0] and ratio[0] != "o/f":
@@ -253,7 +267,7 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
             prob = f"prob rocket {mode} p,bar={number(chamber)}" + ratio_text(ratio) + fac
             for label in ("pi/p", "sub", "sup"):
                 prob += " " + listed(label, [x for lab, x in chunk if lab == label])
-            lines = [prob.rstrip()] + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
             run = _runner.run(lines)
             order = ([e for e in chunk if e[0] == "pi/p"] + [e for e in chunk if e[0] == "sub"]
                      + [e for e in chunk if e[0] == "sup"])
@@ -283,7 +297,7 @@ def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False
     rows, reports = [], []
     for ratio, p1, t1 in itertools.product(ratios, pressures, temperatures):
         prob = f"prob det p,bar={number(p1)} t,k={number(t1)}" + ratio_text(ratio)
-        lines = [prob] + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+        lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
         run = _runner.run(lines)
         station = {"o_f": ratio[1] if ratio[0] == "o/f" else None, "p1_bar": p1, "t1_K": t1}
         if ratio[0] and ratio[0] != "o/f":
@@ -325,11 +339,11 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit)
     rows, reports = [], []
-    for ratio in ratios:
+    for r, ratio in enumerate(ratios):
         for station, flags in passes:
             prob = (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
                     + ",".join(number(x) for x in speeds) + ratio_text(ratio) + f" {flags}")
-            lines = [prob] + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
             run = _runner.run(lines)
             stations = []
             for x in speeds:
@@ -343,11 +357,11 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
             skip = len(points) - len(speeds) if station == "reflected" and len(points) > len(speeds) else 0
             run.record = {"fatal": run.record["fatal"], "cases": [dict(c, points=points[skip:]) for c in run.record["cases"][:1]]}
             rows_run = _read(run, stations, transport, _shock_extra(p1[0], t1[0]))
-            rows += [dict(r, _order=(ratio[1] or 0, i, station)) for i, r in enumerate(rows_run)]
+            rows += [dict(row, _order=(r, i)) for i, row in enumerate(rows_run)]
             reports.append(run.report)
-    rows.sort(key=lambda r: (r["_order"][0], r["_order"][1]))
-    for r in rows:
-        r.pop("_order")
+    rows.sort(key=lambda row: row["_order"])  # stable: a speed's incident row, then its reflected one
+    for row in rows:
+        row.pop("_order")
     return results.Result(rows, reports, ("o_f", "station"))
 
 

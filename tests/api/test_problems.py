@@ -227,6 +227,7 @@ def no_engine(monkeypatch):
     (vorel.equilibrium, dict(problem="tp", p=-1, t=3000), "p must be positive"),
     (vorel.equilibrium, dict(problem="tp", p=1), "t is missing"),
     (vorel.equilibrium, dict(problem="hp"), "p is missing"),
+    (vorel.equilibrium, dict(problem="hp", p=1, t=[3000, 3500]), "t: a hp problem takes one temperature"),
     (vorel.equilibrium, dict(problem="tv", p=1, t=3000), "p: a tv problem is assigned by density"),
     (vorel.equilibrium, dict(problem="sp", p=1), "s is missing"),
     (vorel.equilibrium, dict(problem="xx", p=1), "problem must be one of"),
@@ -250,3 +251,11 @@ def test_bad_arguments_raise_before_the_engine_runs(monkeypatch, func, kwargs, a
     with pytest.raises(ValueError) as info:
         func(**kwargs)
     assert argument in str(info.value)
+
+
+def test_a_long_prob_dataset_goes_over_continuation_lines():
+    speeds = [1700.123456789 + 100.000000001 * i for i in range(8)]
+    table = vorel.shock(ARGON_MIX, p=0.05, t=296, u1=speeds, o_f=[10.5, 9.5]).table
+    assert (table["status"] == "converged").all()
+    np.testing.assert_allclose(table["u1_m_s"], speeds * 2, rtol=1e-11)
+    assert list(table["o_f"]) == [10.5] * 8 + [9.5] * 8  # in the order given
