@@ -2,6 +2,7 @@
 
     vorel run CASE.inp      compile the library beside the case when needed, run the case
     vorel compile [DIR]     compile the library into DIR/thermo.lib (DIR: the current one)
+    vorel plot T.csv X Y    plot columns of a result table into a PNG
 
 Whether a run worked is read from the engine's record of the run (vorel.outcome()), not
 from the report's text. Exit statuses: 0 every case ran and every point converged;
@@ -258,6 +259,20 @@ def judge(case, out, record):
         raise Incomplete([f"the run of {case} is incomplete: {line} (see {out})" for line in problems])
 
 
+def with_unknown_species(text, case):
+    """text, then each reactant of the case that the library does not hold, with the
+    library's closest names (the report keeps the engine's own message)."""
+    from vorel import library
+
+    with open(case, encoding="ascii", errors="replace") as f:
+        missing = library.unknown_reactants(f.read())
+    if not missing:
+        return text
+    said = "; ".join(library.not_in_library(name) for name in missing)
+    head, see, tail = text.rpartition(" (see ")  # the report's name stays last
+    return f"{head}; {said}{see}{tail}" if see else f"{text}; {said}"
+
+
 def run_case(case, quiet=False):
     """Runs an input file beside a compiled bundled library; returns (report, plot file or
     None). Raises CommandError when the run failed, Incomplete when it lost points."""
@@ -282,6 +297,8 @@ def run_case(case, quiet=False):
     except Incomplete as exc:
         exc.out, exc.plot = out, plot
         raise
+    except CommandError as exc:
+        raise CommandError(with_unknown_species(str(exc), case)) from None
     return out, plot
 
 
@@ -302,11 +319,37 @@ def parser():
     comp = sub.add_parser("compile", help="compile the bundled library into DIR/thermo.lib",
                           description="Compile the bundled species library into DIR/thermo.lib.")
     comp.add_argument("directory", metavar="DIR", nargs="?", default=".", help="target directory (default: .)")
+    plot = sub.add_parser("plot", help="plot columns of a result table (CSV) into a PNG",
+                          description="Plot Y against X from a table written by result.table.to_csv() "
+                                      "or vorel.sweep (for example o_f and isp_m_s, or t_K and x_H2O).")
+    plot.add_argument("table", metavar="TABLE.csv", help="a result table")
+    plot.add_argument("x", metavar="X", help="column along the horizontal axis")
+    plot.add_argument("y", metavar="Y", nargs="+", help="one or more columns to plot")
+    plot.add_argument("--by", metavar="COLUMN", help="one line per value of this column")
+    plot.add_argument("-o", "--output", metavar="PNG", help="picture file (default: TABLE.png)")
     # The options work before and after the command: a command's parser leaves an option
     # it was not given alone (argparse.SUPPRESS), so that one given before the command stands.
-    for command in (run, comp):
+    for command in (run, comp, plot):
         add_options(command, argparse.SUPPRESS)
     return p
+
+
+def plot_table(args):
+    """Draws the columns of a CSV result table into a PNG; returns its name."""
+    try:
+        import pandas as pd
+
+        from vorel import plots
+    except ImportError as exc:
+        raise CommandError(f"vorel plot needs pandas and matplotlib ({exc}): pip install vorel[plot]") from None
+    if not os.path.isfile(args.table):
+        raise CommandError(f"{args.table} does not exist")
+    picture = args.output or os.path.splitext(args.table)[0] + ".png"
+    try:
+        plots.plot_table(pd.read_csv(args.table), args.x, args.y, path=picture, by=args.by)
+    except ValueError as exc:
+        raise CommandError(f"{args.table}: {exc}") from None
+    return picture
 
 
 def main(argv=None):
@@ -316,7 +359,11 @@ def main(argv=None):
         p.print_help()
         return USAGE
     try:
-        if args.command == "compile":
+        if args.command == "plot":
+            picture = plot_table(args)
+            if not args.quiet:
+                print(f"plot: {picture}")
+        elif args.command == "compile":
             lib = compile_library(args.directory)
             if not args.quiet:
                 print(f"species library compiled: {lib}")

@@ -1,0 +1,214 @@
+"""The bundled species library as data: search it by name or formula, and name the closest
+entries when a case asks for one it does not hold.
+
+The text python/vorel/data/thermo.inp is read once per process. Each entry: the name
+(15 characters), the formula (element symbol and count pairs), the phase (0 gas, else
+condensed), the molecular weight, the heat of formation at 298.15 K in J/mol, and its
+temperature intervals, each with the nine coefficients a1..a7, b1, b2 of
+Cp/R = sum a_i T^(i-3), H/RT and S/R. Reactant-only entries (after "END PRODUCTS") have
+no interval: one temperature at which their enthalpy is assigned.
+"""
+
+from __future__ import annotations
+
+import difflib
+import fnmatch
+import os
+import re
+from dataclasses import dataclass, field
+from functools import lru_cache
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+LIBRARY_TEXT = os.path.join(DATA, "thermo.inp")
+NOT_IN_LIBRARY = "not in the library"
+
+
+@dataclass(frozen=True)
+class Species:
+    name: str
+    formula: tuple  # ((symbol, count), ...)
+    condensed: bool
+    molecular_weight: float
+    heat_of_formation: float  # J/mol at 298.15 K
+    intervals: tuple = field(default=())  # ((t_low, t_high, (a1..a7, b1, b2)), ...)
+    reactant_only: bool = False
+    comment: str = ""
+    t_assigned: float = 0.0  # entries without intervals: the temperature of their enthalpy
+
+    @property
+    def phase(self):
+        if not self.condensed:
+            return "gas"
+        liquid = "(L)" in self.name.upper() or "(L)" in self.comment.upper() or "LIQUID" in self.comment.upper()
+        return "liquid" if liquid else "condensed"
+
+    @property
+    def t_low(self):
+        return self.intervals[0][0] if self.intervals else None
+
+    @property
+    def t_high(self):
+        return self.intervals[-1][1] if self.intervals else None
+
+    def formula_text(self):
+        return " ".join(f"{s}{c:g}" for s, c in self.formula)
+
+
+def _number(text):
+    text = text.strip().replace("D", "E").replace("d", "e")
+    return float(text) if text else 0.0
+
+
+def _entries(lines):
+    i, products = 1, True  # line 0 holds the gas intervals' boundaries
+    while i < len(lines):
+        head = lines[i]
+        if head.startswith("END PRODUCTS"):
+            products, i = False, i + 1
+            continue
+        if head.startswith("END REACTANTS") or not head.strip():
+            break
+        second = lines[i + 1].ljust(80)
+        nint = int(second[0:2])
+        formula = []
+        for k in range(5):
+            symbol = second[10 + 8 * k:12 + 8 * k].strip()
+            count = _number(second[12 + 8 * k:18 + 8 * k])
+            if symbol and count:
+                formula.append((symbol.capitalize() if symbol != "E" else "E", count))
+        condensed = _number(second[50:52]) != 0
+        mw, hf = _number(second[52:65]), _number(second[65:80])
+        intervals, j, t_assigned = [], i + 2, 0.0
+        if nint == 0:
+            t_assigned, j = _number(lines[j][0:11]), j + 1
+        for _ in range(nint):
+            tline = lines[j].ljust(80)
+            c1, c2 = lines[j + 1].ljust(80), lines[j + 2].ljust(80)
+            coefficients = [_number(c1[16 * k:16 * k + 16]) for k in range(5)]
+            coefficients += [_number(c2[0:16]), _number(c2[16:32]), _number(c2[48:64]), _number(c2[64:80])]
+            intervals.append((_number(tline[0:11]), _number(tline[11:22]), tuple(coefficients)))
+            j += 3
+        yield Species(head[:15].strip(), tuple(formula), condensed, mw, hf, tuple(intervals),
+                      not products, head[15:].strip(), t_assigned)
+        i = j
+
+
+@lru_cache(maxsize=1)
+def library():
+    """Every entry of the bundled library, in its order (a substance's phases in a row)."""
+    with open(LIBRARY_TEXT, encoding="ascii") as f:
+        lines = f.read().split("\n")
+    return tuple(_entries(lines))
+
+
+@lru_cache(maxsize=1)
+def names():
+    return frozenset(s.name for s in library())
+
+
+def _formula_key(text):
+    """'CH4', 'C1H4' and 'H4C' give the same key; None when text is no formula."""
+    pairs = re.findall(r"([A-Z][a-z]?)(\d*\.?\d*)", text)
+    if not pairs or "".join(a + b for a, b in pairs) != text:
+        return None
+    counts = {}
+    for symbol, count in pairs:
+        counts[symbol] = counts.get(symbol, 0) + (float(count) if count else 1.0)
+    return tuple(sorted(counts.items()))
+
+
+def find(pattern):
+    """Entries whose name matches pattern (case-insensitive; * and ? as in file names, else
+    a part of the name) or whose formula is pattern ('CH4', 'O2')."""
+    pattern = pattern.strip()
+    wild = any(c in pattern for c in "*?[")
+    key = _formula_key(pattern)
+    found = []
+    for s in library():
+        by_name = (fnmatch.fnmatch(s.name.upper(), pattern.upper()) if wild
+                   else pattern.upper() in s.name.upper())
+        by_formula = key is not None and tuple(sorted(s.formula)) == key
+        if by_name or by_formula:
+            found.append(s)
+    # the entry of that very name first, then the others in library order
+    return sorted(found, key=lambda s: s.name.upper() != pattern.upper())
+
+
+def species(pattern="*"):
+    """A table of the bundled library's entries that match pattern (by name, with * and ?,
+    or a part of the name, or by formula): name, formula, phase, temperature range (K),
+    heat of formation (kJ/mol), molecular weight, and whether it is a reactant-only entry
+    (its enthalpy assigned at one temperature: t_low = t_high = that temperature)."""
+    import pandas as pd
+
+    rows = []
+    for s in find(pattern):
+        t_low, t_high = (s.t_low, s.t_high) if s.intervals else (s.t_assigned, s.t_assigned)
+        rows.append({"name": s.name, "formula": s.formula_text(), "phase": s.phase,
+                     "t_low_K": t_low, "t_high_K": t_high,
+                     "hf_kJ_per_mol": s.heat_of_formation / 1000.0,
+                     "molecular_weight": s.molecular_weight, "reactant_only": s.reactant_only})
+    columns = ["name", "formula", "phase", "t_low_K", "t_high_K", "hf_kJ_per_mol",
+               "molecular_weight", "reactant_only"]
+    return pd.DataFrame(rows, columns=columns)
+
+
+def closest(name, n=5):
+    """The names of the library closest to name, best first."""
+    pool = sorted(names())
+    upper = {p.upper(): p for p in pool}
+    picks = difflib.get_close_matches(name.upper(), list(upper), n=n, cutoff=0.5)
+    return [upper[p] for p in picks]
+
+
+def not_in_library(name):
+    """The message for a species the library does not hold, with the closest names."""
+    near = closest(name)
+    hint = f"; closest names: {', '.join(near)}" if near else ""
+    return f"{name} is {NOT_IN_LIBRARY}{hint}"
+
+
+def in_library(name):
+    """The engine compares names as blank-padded 15-character texts, case as given."""
+    return name in names()
+
+
+DATASETS = ("prob", "reac", "outp", "only", "omit", "inse", "end", "ther", "tran")
+
+
+def unknown_reactants(text):
+    """Names of reactants in the reac datasets of an input text that the library does not
+    hold and that bring no formula of their own."""
+    unknown, inside, current = [], False, None
+
+    def close():
+        if current and not current[1] and not in_library(current[0]):
+            unknown.append(current[0])
+
+    for line in text.splitlines():
+        line = line.split("#")[0].split("!")[0]
+        tokens = re.split(r"[\s=]+", line.strip())
+        if not tokens or not tokens[0]:
+            continue
+        if tokens[0][:4].lower() in DATASETS or tokens[0][:3].lower() == "end":
+            inside = tokens[0][:4].lower() == "reac"
+            if not inside:
+                close()
+                current = None
+                continue
+            tokens = tokens[1:]
+        if not inside:
+            continue
+        i = 0
+        while i < len(tokens):
+            token = tokens[i]
+            if token[:2].lower() in ("fu", "ox", "na") and i + 1 < len(tokens):
+                close()
+                current = [tokens[i + 1], False]
+                i += 2
+                continue
+            if current and 1 <= len(token) <= 2 and token[0].isupper():
+                current[1] = True  # an element symbol: an exploded formula
+            i += 1
+    close()
+    return list(dict.fromkeys(unknown))

@@ -1,0 +1,50 @@
+"""Pictures of result tables with matplotlib: one or more columns against another, one line
+per value of a grouping column, saved as PNG."""
+
+from __future__ import annotations
+
+LABELS = {"o_f": "O/F", "t_K": "T", "p_bar": "P", "isp_m_s": "Isp", "ivac_m_s": "Ivac",
+          "cstar_m_s": "c*", "m_g_mol": "M", "rho_kg_m3": "density", "pc_bar": "Pc"}
+
+
+def label(column, units):
+    unit = (units or {}).get(column, "")
+    name = LABELS.get(column, column[2:] if column.startswith("x_") else column)
+    return f"{name} [{unit}]" if unit else name
+
+
+def plot_table(table, x, y, path=None, ax=None, by=None, units=None, **style):
+    import matplotlib
+
+    if ax is None and path is not None:
+        matplotlib.use("Agg", force=False)
+    import matplotlib.pyplot as plt
+
+    ys = [y] if isinstance(y, str) else list(y)
+    for column in [x, *ys] + ([by] if by else []):
+        if column not in table.columns:
+            raise ValueError(f"{column!r} is not a column of the table (columns: {', '.join(table.columns)})")
+    if "status" in table.columns:
+        table = table[table["status"] != "failed"]
+    own = ax is None
+    if own:
+        fig, ax = plt.subplots(figsize=(7, 4.5))
+    groups = table.groupby(by, sort=False) if by else [(None, table)]
+    for key, part in groups:
+        part = part.sort_values(x)
+        for column in ys:
+            name = label(column, units) if len(ys) > 1 else None
+            if by:
+                name = f"{name}, {by}={key}" if name else f"{by} = {key}"
+            ax.plot(part[x], part[column], marker="o", markersize=3, label=name, **style)
+    ax.set_xlabel(label(x, units))
+    ax.set_ylabel(label(ys[0], units) if len(ys) == 1 else "")
+    if by or len(ys) > 1:
+        ax.legend()
+    ax.grid(True, alpha=0.3)
+    if path is not None:
+        ax.figure.tight_layout()
+        ax.figure.savefig(path, dpi=120)
+        if own:
+            plt.close(ax.figure)
+    return ax

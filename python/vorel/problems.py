@@ -1,0 +1,374 @@
+"""The problems of the engine as Python functions with keyword arguments in SI units.
+
+Each call checks its arguments (ValueError naming the argument, before the engine runs),
+builds the keyword input, runs it, and reads the results back into a Result. A call may
+make several runs: the state blocks hold one report page of eight columns, so every run is
+planned to fit one page (an assigned-state or detonation point per run; a rocket's chamber
+pressure and mixture ratio with up to six exits per run; one shock pass per run), and its
+columns are read right after it. Which column holds which point comes from the run's
+outcome record, so a failed point is a row with the engine's message and no point is lost.
+"""
+
+from __future__ import annotations
+
+import itertools
+import math
+
+from vorel import _runner, results
+from vorel import reactants as _reactants
+from vorel.results import RR
+
+KINDS = ("tp", "hp", "sp", "tv", "uv", "sv")
+PAGE = 8  # report columns of one page
+
+
+def values(name, value, positive=True, allow_none=False, limit=None):
+    """value (a number or a list of numbers) as a list of floats; ValueError naming name."""
+    if value is None:
+        if allow_none:
+            return []
+        raise ValueError(f"{name} is missing")
+    items = list(value) if isinstance(value, (list, tuple, range)) or hasattr(value, "__array__") and getattr(value, "ndim", 0) else [value]
+    if not items:
+        raise ValueError(f"{name} is empty")
+    out = []
+    for v in items:
+        try:
+            f = float(v)
+        except (TypeError, ValueError):
+            raise ValueError(f"{name} must be a number or a list of numbers (got {v!r})") from None
+        if not math.isfinite(f) or (positive and f <= 0) or (not positive and f < 0):
+            raise ValueError(f"{name} must be {'positive' if positive else 'zero or positive'} (got {v!r})")
+        out.append(f)
+    if limit and len(out) > limit:
+        raise ValueError(f"{name} holds at most {limit} values")
+    return out
+
+
+def number(x):
+    return f"{x:.12g}"
+
+
+def listed(label, xs):
+    return f"{label}={','.join(number(x) for x in xs)}" if xs else ""
+
+
+def options(transport, trace=None):
+    line = "output siunit"
+    if transport:
+        line += " transport"
+    if trace:
+        line += f" trace={number(trace)}"
+    return [line]
+
+
+def species_datasets(only=None, omit=None, insert=None):
+    lines = []
+    for label, names in (("only", only), ("omit", omit), ("insert", insert)):
+        if names:
+            names = [names] if isinstance(names, str) else list(names)
+            for n in names:
+                if not isinstance(n, str) or not n or len(n) > 15 or " " in n:
+                    raise ValueError(f"{label}: species names of 1 to 15 characters without blanks")
+            for start in range(0, len(names), 6):
+                lines.append(f"{label} " + " ".join(names[start:start + 6]))
+    return lines
+
+
+def mixture(o_f, phi):
+    """The prob dataset's mixture-ratio label and values (one run each), or [None]."""
+    if o_f is not None and phi is not None:
+        raise ValueError("o_f and phi: give one of them")
+    if o_f is not None:
+        return [("o/f", x) for x in values("o_f", o_f)]
+    if phi is not None:
+        return [("phi,eq.ratio", x) for x in values("phi", phi)]
+    return [(None, None)]
+
+
+def ratio_text(ratio):
+    label, x = ratio
+    return f" {label}={number(x)}" if label else ""
+
+
+def wrap(line, width=80):
+    """A dataset line over several lines: the engine reads a line that begins with a blank
+    as the continuation of the dataset above."""
+    words, lines = line.split(), []
+    for word in words:
+        if lines and len(lines[-1]) + 1 + len(word) <= width:
+            lines[-1] += " " + word
+        else:
+            lines.append(("     " if lines else "") + word)
+    return lines
+
+
+def _points(record):
+    return [p for c in record["cases"] for p in c["points"]]
+
+
+def _read(run, stations, transport, extra=None, unrecorded=False):
+    """Rows for the stations of one run (in the order the engine computes them): a
+    converged or stopped point is read from its column; a failed or unreached one is a
+    row with the engine's message. unrecorded: the run's record lists only the first
+    stations (a frozen expansion's points are not in it), the later ones follow in the
+    columns after the last recorded one, as far as the page goes."""
+    points = _points(run.record)
+    npt = run.blocks["indx"]["npt"]
+    if unrecorded and points and not run.record["fatal"]:
+        last, recorded = points[-1]["column"], len(points)
+        for i in range(recorded, len(stations)):
+            k = last + i - recorded + 1
+            if k > npt or k > PAGE:
+                break
+            points.append({"status": "converged", "column": k, "oxf": points[-1]["oxf"], "kind": None,
+                           "messages": []})
+    rows = []
+    for i, station in enumerate(stations):
+        row = dict(station)
+        if i < len(points):
+            point = points[i]
+            row.update(results.outcome_fields(point))
+            if point["status"] != "failed":
+                k = point["column"]
+                if row.get("o_f") is None:
+                    row["o_f"] = point["oxf"]
+                row.update(results.point_properties(run.blocks, k, transport))
+                if extra:
+                    row.update(extra(run.blocks, k))
+                row.update(results.composition(run.blocks, k))
+        else:
+            kind, text = results.case_message(run.record)
+            if points:
+                kind, text = "not_reached", "never reached: the case ended at an earlier failed point"
+            row.update(results.failed_row("failed", kind, text))
+        rows.append(row)
+    return rows
+
+
+def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, phi=None,
+                h=None, u=None, s=None, transport=False, only=None, omit=None, insert=None,
+                trace=None):
+    """Chemical equilibrium of the products of reactants at an assigned state.
+
+    problem: "tp", "hp", "sp" (pressure p in bar) or "tv", "uv", "sv" (density rho in
+    kg/m^3); t in K (assigned for tp/tv, else the first estimate); for hp/uv the
+    enthalpy/energy is the reactants' unless h or u (kJ/kg) is given; sp/sv need s in
+    kJ/(kg K). o_f (oxidant/fuel mass ratios) or phi (equivalence ratios), else the
+    reactants' own amounts. Lists give one row per combination (ratio, then pressure or
+    density, then temperature)."""
+    if problem not in KINDS:
+        raise ValueError(f"problem must be one of {', '.join(KINDS)} (got {problem!r})")
+    items = _reactants.check(reactants)
+    by_volume = problem.endswith("v")
+    if by_volume:
+        if p is not None:
+            raise ValueError(f"p: a {problem} problem is assigned by density rho, not pressure")
+        states = [("rho,kg/m**3", x) for x in values("rho", rho, limit=26)]
+    else:
+        if rho is not None:
+            raise ValueError(f"rho: a {problem} problem is assigned by pressure p, not density")
+        states = [("p,bar", x) for x in values("p", p, limit=26)]
+    temperatures = values("t", t, limit=51, allow_none=problem[0] != "t")
+    if problem[0] != "t" and len(temperatures) > 1:
+        raise ValueError(f"t: a {problem} problem takes one temperature, the first estimate")
+    assigned = []
+    if problem in ("sp", "sv"):
+        s_values = values("s", s, positive=False)
+        if len(s_values) != 1:
+            raise ValueError("s: one assigned entropy")
+        assigned.append(f"s/r={number(s_values[0] * 1000.0 / RR)}")
+    elif s is not None:
+        raise ValueError(f"s: only sp and sv problems assign an entropy")
+    for name, value, kinds, label in (("h", h, ("hp",), "h/r"), ("u", u, ("uv",), "u/r")):
+        if value is None:
+            continue
+        if problem not in kinds:
+            raise ValueError(f"{name}: only {kinds[0]} problems take an assigned {name}")
+        if isinstance(value, (list, tuple)) or not isinstance(value, (int, float)) or not math.isfinite(value):
+            raise ValueError(f"{name} must be one number of kJ/kg")
+        assigned.append(f"{label}={number(value * 1000.0 / RR)}")
+    ratios = mixture(o_f, phi)
+    species = species_datasets(only, omit, insert)
+    rows, reports = [], []
+    for ratio, (state_label, state) in itertools.product(ratios, states):
+        for temperature in temperatures or [None]:
+            prob = f"prob {problem} {state_label}={number(state)}" + ratio_text(ratio)
+            if temperature is not None:
+                prob += f" t,k={number(temperature)}"
+            if assigned:
+                prob += " " + " ".join(assigned)
+            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+            run = _runner.run(lines)
+            station = {"o_f": ratio[1] if ratio[0] == "o/f" else None}
+            if ratio[0] and ratio[0] != "o/f":
+                station["phi"] = ratio[1]
+            station.update({"p_bar" if not by_volume else "rho_kg_m3": state})
+            station["t_K"] = temperature
+            rows += _read(run, [station], transport)
+            reports.append(run.report)
+    return results.Result(rows, reports, ("o_f", "p_bar", "t_K"))
+
+
+def _rocket_extra(blocks, k):
+    r = blocks["rockt"]
+    i = k - 1
+    cstar = float(r["cstr"])
+    return {"pinf_p": r["app"][i], "ae_at": r["aeat"][i], "mach": r["vmoc"][i],
+            "son_m_s": r["sonvel"][i], "cstar_m_s": cstar, "isp_m_s": r["spim"][i],
+            "ivac_m_s": r["vaci"][i],
+            "cf": r["spim"][i] / cstar if cstar > 0 and r["spim"][i] > 0 else math.nan}
+
+
+def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), frozen=False,
+           nfz=1, acat=None, ma=None, transport=False, t_estimate=None, only=None, omit=None,
+           insert=None, trace=None):
+    """Theoretical rocket performance, one table row per station.
+
+    pc: chamber pressures (bar); o_f or phi: mixture ratios; pi_p: chamber-to-exit pressure
+    ratios Pinf/P; sub, sup: subsonic and supersonic area ratios A/At. Equilibrium expansion
+    unless frozen=True (composition frozen at station nfz: 1 the chamber, 2 the throat).
+    A finite-area combustor with acat (contraction ratio Ac/At) or ma (mass flow per
+    combustor area, kg/(s m^2)); else the combustor is of infinite area."""
+    items = _reactants.check(reactants)
+    chambers = values("pc", pc, limit=26)
+    exits = ([("pi/p", x) for x in values("pi_p", pi_p or None, allow_none=True, limit=16)]
+             + [("sub", x) for x in values("sub", sub or None, allow_none=True, limit=13)]
+             + [("sup", x) for x in values("sup", sup or None, allow_none=True, limit=8)])
+    for label, x in exits:
+        if label in ("pi/p", "sup") and x <= 1 or label == "sub" and x <= 1:
+            raise ValueError(f"{label.replace('/', '_')}: ratios must be greater than 1 (got {x:g})")
+    if not isinstance(frozen, bool):
+        raise ValueError("frozen must be True or False")
+    if not isinstance(nfz, int) or nfz < 1:
+        raise ValueError("nfz must be a station number from 1 (the chamber)")
+    if acat is not None and ma is not None:
+        raise ValueError("acat and ma: a finite-area combustor takes one of them")
+    fac = ""
+    if acat is not None:
+        fac = f" fac ac/at={number(values('acat', acat)[0])}"
+        if values("acat", acat)[0] <= 1:
+            raise ValueError("acat: the contraction ratio must be greater than 1")
+    elif ma is not None:
+        fac = f" fac ma={number(values('ma', ma)[0])}"
+    if fac and frozen:
+        raise ValueError("frozen: a finite-area combustor runs in equilibrium")
+    if t_estimate is not None:
+        fac += f" tces={number(values('t_estimate', t_estimate)[0])}"
+    mode = f"frozen nfz={nfz}" if frozen else "equilibrium"
+    heads = ["injector", "comb_end", "throat"] if fac else ["chamber", "throat"]
+    per_run = PAGE - len(heads)
+    ratios = mixture(o_f, phi)
+    species = species_datasets(only, omit, insert)
+    rows, reports = [], []
+    for ratio, chamber in itertools.product(ratios, chambers):
+        chunks = [exits[i:i + per_run] for i in range(0, len(exits), per_run)] or [[]]
+        for n, chunk in enumerate(chunks):
+            prob = f"prob rocket {mode} p,bar={number(chamber)}" + ratio_text(ratio) + fac
+            for label in ("pi/p", "sub", "sup"):
+                prob += " " + listed(label, [x for lab, x in chunk if lab == label])
+            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+            run = _runner.run(lines)
+            order = ([e for e in chunk if e[0] == "pi/p"] + [e for e in chunk if e[0] == "sub"]
+                     + [e for e in chunk if e[0] == "sup"])
+            stations = []
+            base = {"o_f": ratio[1] if ratio[0] == "o/f" else None, "pc_bar": chamber}
+            if ratio[0] and ratio[0] != "o/f":
+                base["phi"] = ratio[1]
+            for h in heads:
+                stations.append(dict(base, station=h, exit=None))
+            for label, x in order:
+                stations.append(dict(base, station="exit", exit=f"{label}={x:g}"))
+            got = _read(run, stations, transport, _rocket_extra, unrecorded=frozen)
+            rows += got if n == 0 else got[len(heads):]  # later runs repeat the chamber and throat
+            reports.append(run.report)
+    return results.Result(rows, reports, ("o_f", "pc_bar", "station"))
+
+
+def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False,
+               only=None, omit=None, trace=None):
+    """Chapman-Jouguet detonations from initial pressures p (bar) and temperatures t (K)
+    of the unburned mixture; one row per point with the burned gas and the detonation."""
+    items = _reactants.check(reactants)
+    pressures = values("p", p, limit=26)
+    temperatures = values("t", t, limit=51)
+    ratios = mixture(o_f, phi)
+    species = species_datasets(only, omit)
+    rows, reports = [], []
+    for ratio, p1, t1 in itertools.product(ratios, pressures, temperatures):
+        prob = f"prob det p,bar={number(p1)} t,k={number(t1)}" + ratio_text(ratio)
+        lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+        run = _runner.run(lines)
+        station = {"o_f": ratio[1] if ratio[0] == "o/f" else None, "p1_bar": p1, "t1_K": t1}
+        if ratio[0] and ratio[0] != "o/f":
+            station["phi"] = ratio[1]
+        got = _read(run, [station], transport, _detonation_extra(p1, t1))
+        rows += got
+        reports.append(run.report)
+    return results.Result(rows, reports, ("o_f", "p1_bar", "t1_K"))
+
+
+def _detonation_extra(p1, t1):
+    def extra(blocks, k):
+        i = k - 1
+        r = blocks["rockt"]
+        pr = blocks["prtout"]
+        return {"p_p1": pr["ppp"][i] / p1, "t_t1": pr["ttt"][i] / t1,
+                "mach": r["vmoc"][i], "det_vel_m_s": r["sonvel"][i]}  # the report leaves the velocity there
+    return extra
+
+
+def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None, frozen=False,
+          reflected=False, transport=False, only=None, omit=None, trace=None):
+    """Normal shocks into the mixture at pressure p (bar) and temperature t (K), for the
+    incident shock speeds u1 (m/s) or Mach numbers mach1 (up to 8 each), with the shocked
+    gas in equilibrium or (frozen=True) of frozen composition; reflected=True adds the
+    shock reflected from a closed end. Rows: each speed's incident station, then its
+    reflected one."""
+    items = _reactants.check(reactants)
+    p1 = values("p", p)
+    t1 = values("t", t)
+    if len(p1) != 1 or len(t1) != 1:
+        raise ValueError("p and t: one initial state of the unshocked gas")
+    if (u1 is None) == (mach1 is None):
+        raise ValueError("u1 and mach1: give one of them")
+    speeds = values("u1", u1, limit=PAGE) if u1 is not None else values("mach1", mach1, limit=PAGE)
+    label = "u1" if u1 is not None else "mach1"
+    gas = "froz" if frozen else "eq"
+    passes = [("incident", f"incd {gas}")] + ([("reflected", f"incd {gas} refl {gas}")] if reflected else [])
+    ratios = mixture(o_f, phi)
+    species = species_datasets(only, omit)
+    rows, reports = [], []
+    for r, ratio in enumerate(ratios):
+        for station, flags in passes:
+            prob = (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
+                    + ",".join(number(x) for x in speeds) + ratio_text(ratio) + f" {flags}")
+            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+            run = _runner.run(lines)
+            stations = []
+            for x in speeds:
+                base = {"o_f": ratio[1] if ratio[0] == "o/f" else None, "station": station,
+                        label + ("_m_s" if label == "u1" else ""): x}
+                if ratio[0] and ratio[0] != "o/f":
+                    base["phi"] = ratio[1]
+                stations.append(base)
+            points = _points(run.record)
+            # a reflected run computes the incident pass first: its points come before
+            skip = len(points) - len(speeds) if station == "reflected" and len(points) > len(speeds) else 0
+            run.record = {"fatal": run.record["fatal"], "cases": [dict(c, points=points[skip:]) for c in run.record["cases"][:1]]}
+            rows_run = _read(run, stations, transport, _shock_extra(p1[0], t1[0]))
+            rows += [dict(row, _order=(r, i)) for i, row in enumerate(rows_run)]
+            reports.append(run.report)
+    rows.sort(key=lambda row: row["_order"])  # stable: a speed's incident row, then its reflected one
+    for row in rows:
+        row.pop("_order")
+    return results.Result(rows, reports, ("o_f", "station"))
+
+
+def _shock_extra(p1, t1):
+    def extra(blocks, k):
+        s = blocks["shocks"]
+        i = k - 1
+        return {"u1_m_s": s["u1"][i], "mach1": s["mach1"][i], "a1_m_s": float(s["a1"]),
+                "p_p1": blocks["prtout"]["ppp"][i] / p1, "t_t1": blocks["prtout"]["ttt"][i] / t1}
+    return extra

@@ -1,0 +1,114 @@
+"""Reactants of a case: a small object (or a dict with the same keys) that becomes one
+line of the reac dataset.
+
+    Reactant("H2(L)", role="fuel", amount=100, temperature=20.271)
+    {"name": "CH4", "role": "fuel", "moles": 1, "temperature": 298.15}
+    Reactant("HTPB", role="fuel", amount=12, formula={"C": 7.3, "H": 10.9, "O": 0.1},
+             enthalpy=-11.2)                      # not in the library: kJ/mol at its T
+
+Amounts are weight fractions (any scale: the engine normalises each side) unless
+basis="mole"; the reactants of one case must all use the same basis.
+"""
+
+from __future__ import annotations
+
+import math
+from dataclasses import dataclass, field
+
+from vorel import library
+
+ROLES = {"fuel": "fuel", "oxid": "oxid", "oxidant": "oxid", "oxidizer": "oxid", "name": "name"}
+BASES = ("weight", "mole")
+STANDARD_TEMPERATURE = 298.15  # K: the temperature of a reactant that gives none
+
+
+@dataclass
+class Reactant:
+    """name: the species name (in the library, or any name with a formula); role: "fuel",
+    "oxid" or "name"; amount: weight (basis="weight") or moles (basis="mole");
+    temperature: K (default 298.15); formula: {"C": 1, "H": 4} for a reactant not in the
+    library, with enthalpy: its enthalpy in kJ/mol (at temperature, or as given)."""
+
+    name: str
+    role: str = "fuel"
+    amount: float = 100.0
+    temperature: float | None = STANDARD_TEMPERATURE
+    basis: str = "weight"
+    formula: dict = field(default_factory=dict)
+    enthalpy: float | None = None
+
+    def line(self):
+        head = f"{ROLES[self.role]} {self.name}"
+        for symbol, count in self.formula.items():
+            head += f" {symbol} {count:.8g}"
+        head += f" {'moles' if self.basis == 'mole' else 'wt%'}={self.amount:.10g}"
+        if self.temperature is not None:
+            head += f" t,k={self.temperature:.10g}"
+        if self.enthalpy is not None:
+            head += f" h,kj/mol={self.enthalpy:.10g}"
+        return head
+
+
+def _from_dict(d):
+    d = dict(d)
+    if "moles" in d:
+        d["amount"], d["basis"] = d.pop("moles"), "mole"
+    elif "weight" in d:
+        d["amount"] = d.pop("weight")
+    unknown = set(d) - {"name", "role", "amount", "temperature", "basis", "formula", "enthalpy"}
+    if unknown:
+        raise ValueError(f"reactants: unknown key(s) {', '.join(sorted(unknown))}")
+    if "name" not in d:
+        raise ValueError("reactants: a reactant needs a name")
+    return Reactant(**d)
+
+
+def _finite(value):
+    return isinstance(value, (int, float)) and math.isfinite(value)
+
+
+def check(reactants):
+    """The reactants as Reactant objects, or ValueError naming what is wrong."""
+    if isinstance(reactants, (Reactant, dict)):
+        reactants = [reactants]
+    items = [r if isinstance(r, Reactant) else _from_dict(r) if isinstance(r, dict) else None
+             for r in reactants or []]
+    if not items or None in items:
+        raise ValueError("reactants: give a Reactant, a dict, or a list of them")
+    if len(items) > 24:
+        raise ValueError("reactants: at most 24 reactants")
+    if len({r.basis for r in items}) > 1:
+        raise ValueError("reactants: amounts in moles and in weight must not be mixed")
+    for r in items:
+        where = f"reactants ({r.name})"
+        if not isinstance(r.name, str) or not r.name or len(r.name) > 15 or any(c.isspace() or c in "=," for c in r.name):
+            raise ValueError(f"reactants: a reactant name has 1 to 15 characters, no blanks, '=' or ','  ({r.name!r})")
+        if r.role not in ROLES:
+            raise ValueError(f"{where}: role must be one of {', '.join(ROLES)}")
+        if r.basis not in BASES:
+            raise ValueError(f"{where}: basis must be 'weight' or 'mole'")
+        if not _finite(r.amount) or r.amount <= 0:
+            raise ValueError(f"{where}: amount must be a positive number")
+        if r.temperature is not None and (not _finite(r.temperature) or r.temperature <= 0):
+            raise ValueError(f"{where}: temperature must be a positive number of kelvin")
+        if r.formula:
+            if len(r.formula) > 12:
+                raise ValueError(f"{where}: formula has at most 12 elements")
+            for symbol, count in r.formula.items():
+                if (not isinstance(symbol, str) or not 1 <= len(symbol) <= 2 or not symbol[0].isupper()
+                        or not _finite(count) or count <= 0):
+                    raise ValueError(f"{where}: formula needs element symbols ('C', 'Cl') with positive counts")
+            if r.enthalpy is None:
+                raise ValueError(f"{where}: enthalpy (kJ/mol) is needed with a formula")
+        elif not library.in_library(r.name):
+            raise ValueError(f"reactants: {library.not_in_library(r.name)}")
+        if r.enthalpy is not None and not _finite(r.enthalpy):
+            raise ValueError(f"{where}: enthalpy must be a number of kJ/mol")
+    if not any(r.role in ("fuel", "name") for r in items) and not any(r.role == "oxid" for r in items):
+        raise ValueError("reactants: no fuel and no oxidant")
+    return items
+
+
+def dataset(items):
+    """The reac dataset: one reactant to a line."""
+    return ["reac " + items[0].line()] + ["     " + r.line() for r in items[1:]]

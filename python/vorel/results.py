@@ -1,0 +1,153 @@
+"""Results of the Python interface: one table row per point (or rocket station, or shock),
+read out of the state blocks of the run that computed it.
+
+Columns (units in the name; SI throughout):
+
+    o_f            oxidant-to-fuel mass ratio of the point
+    p_bar, t_K     pressure, temperature
+    rho_kg_m3      density
+    h_kJ_kg, u_kJ_kg, s_kJ_kgK      enthalpy, internal energy, entropy per kilogram
+    cp_kJ_kgK      heat capacity (equilibrium, or frozen for frozen points)
+    m_g_mol        molecular weight of the mixture (1/n)
+    gamma_s        isentropic exponent
+    son_m_s        sonic velocity
+    dlnv_dlnp_t, dlnv_dlnt_p        (dlnV/dlnP) at constant T, (dlnV/dlnT) at constant P
+    visc_mP, cp_eq_kJ_kgK, cond_eq_mW_cmK, pr_eq, cp_fr_kJ_kgK, cond_fr_mW_cmK, pr_fr
+                   transport properties (transport=True): viscosity in millipoise,
+                   conductivity in mW/(cm K), with and without the reactions' share
+    status         "converged", "failed" or "stopped" (outside the species data's range)
+    kind, message  why a point failed or stopped: the engine's kind code and message
+    x_NAME         mole fraction of each product species that any point holds
+
+Rockets add station ("chamber", "injector", "comb_end", "throat", "exit"), pc_bar,
+pinf_p, ae_at, mach, cstar_m_s, cf, isp_m_s, ivac_m_s; detonations their detonation
+velocity and ratios; shocks u1_m_s, mach1, station ("incident", "reflected") and the
+ratios across the shock.
+"""
+
+from __future__ import annotations
+
+import math
+
+RR = 8314.51  # J/(kmol K): the engine's gas constant
+TRACE = 5e-6  # mole fractions below this are reported as 0, as in the report's table
+
+PROPERTY_UNITS = {
+    "o_f": "", "p_bar": "bar", "t_K": "K", "rho_kg_m3": "kg/m^3", "h_kJ_kg": "kJ/kg",
+    "u_kJ_kg": "kJ/kg", "s_kJ_kgK": "kJ/(kg K)", "cp_kJ_kgK": "kJ/(kg K)", "m_g_mol": "g/mol",
+    "gamma_s": "", "son_m_s": "m/s", "dlnv_dlnp_t": "", "dlnv_dlnt_p": "",
+    "visc_mP": "millipoise", "cp_eq_kJ_kgK": "kJ/(kg K)", "cond_eq_mW_cmK": "mW/(cm K)",
+    "pr_eq": "", "cp_fr_kJ_kgK": "kJ/(kg K)", "cond_fr_mW_cmK": "mW/(cm K)", "pr_fr": "",
+    "pc_bar": "bar", "pinf_p": "", "ae_at": "", "mach": "", "cstar_m_s": "m/s", "cf": "",
+    "isp_m_s": "m/s", "ivac_m_s": "m/s", "u1_m_s": "m/s", "mach1": "", "a1_m_s": "m/s",
+}
+
+
+def point_properties(blocks, k, transport=False):
+    """The thermodynamic properties of column k (1-based) of a run's blocks."""
+    pr = blocks["prtout"]
+    i = k - 1
+    t, p, v = pr["ttt"][i], pr["ppp"][i], pr["vlm"][i]
+    row = {
+        "p_bar": p, "t_K": t, "rho_kg_m3": 1e5 / v if v else math.nan,
+        "h_kJ_kg": pr["hsum"][i] * RR / 1000.0,
+        "u_kJ_kg": (pr["hsum"][i] * RR - p * v) / 1000.0,
+        "s_kJ_kgK": pr["ssum"][i] * RR / 1000.0,
+        "cp_kJ_kgK": pr["cpr"][i] * RR / 1000.0,
+        "m_g_mol": pr["wm"][i], "gamma_s": pr["gammas"][i],
+        "son_m_s": math.sqrt(RR * t * pr["gammas"][i] / pr["wm"][i]) if pr["wm"][i] > 0 else math.nan,
+        "dlnv_dlnp_t": pr["dlvpt"][i], "dlnv_dlnt_p": pr["dlvtp"][i],
+    }
+    if transport:
+        tr = blocks["trpts"]
+        row.update({"visc_mP": tr["vis"][i], "cp_eq_kJ_kgK": tr["cpeql"][i], "cond_eq_mW_cmK": tr["coneql"][i],
+                    "pr_eq": tr["preql"][i], "cp_fr_kJ_kgK": tr["cpfro"][i],
+                    "cond_fr_mW_cmK": tr["confro"][i], "pr_fr": tr["prfro"][i]})
+    return row
+
+
+def composition(blocks, k):
+    """Mole fractions of the product species present at column k."""
+    en = blocks["comp"]["en"][:, k - 1]
+    total = blocks["prtout"]["totn"][k - 1]
+    names = blocks["cdata"]["prod"]
+    out = {}
+    for j in range(1, blocks["indx"]["ngc"] + 1):
+        x = en[j - 1] / total if total > 0 else 0.0
+        if x >= TRACE:
+            out["x_" + names[j]] = x
+    return out
+
+
+def failed_row(status="failed", kind=None, message=""):
+    return {"status": status, "kind": kind, "message": message}
+
+
+def outcome_fields(point):
+    """status, kind and message of an outcome point."""
+    if point["status"] == "converged":
+        return {"status": "converged", "kind": None, "message": ""}
+    text = "; ".join(m["text"] for m in point["messages"])
+    return {"status": point["status"], "kind": point["kind"], "message": text}
+
+
+def case_message(record):
+    """Why a run produced no point: the run's fatal error or the case's messages."""
+    listed = list(record["fatal"])
+    for case in record["cases"]:
+        listed += case["messages"]
+    kind = listed[0]["kind"] if listed else None
+    return kind, "; ".join(m["text"] for m in listed) or "no results"
+
+
+class Result:
+    """A computed problem: `table` (pandas DataFrame, one row per point or station),
+    `report` (the engine's report text of every run, in order), `failed` (the rows whose
+    status is not "converged", with the engine's message), `units` (column to unit)."""
+
+    def __init__(self, rows, reports, keys):
+        status = ["status", "kind", "message"]
+        properties = [c for c in rows_columns(rows) if not c.startswith("x_") and c not in status] + status
+        species = sorted({c for r in rows for c in r if c.startswith("x_")})
+        absent = dict.fromkeys(species, 0.0)  # a species no point holds is 0, not missing
+        self.rows = [{**absent, **r} for r in rows]
+        self.columns = properties + species
+        self.report = "\n".join(reports)
+        self.keys = keys
+        self.units = {c: PROPERTY_UNITS.get(c, "mole fraction" if c.startswith("x_") else "")
+                      for c in self.columns}
+        self._table = None
+
+    @property
+    def table(self):
+        if self._table is None:  # built on first use: a sweep takes the rows as they are
+            import pandas as pd
+
+            self._table = pd.DataFrame(self.rows, columns=self.columns)
+        return self._table
+
+    @property
+    def failed(self):
+        return self.table[self.table["status"] != "converged"]
+
+    @property
+    def composition(self):
+        return self.table[[c for c in self.table.columns if c.startswith("x_")]]
+
+    def __repr__(self):
+        return f"<vorel.Result: {len(self.table)} rows, {len(self.failed)} not converged>"
+
+    def plot(self, x, y, path=None, ax=None, by=None, **style):
+        """Draws y (a column name or a list of them) against x; with by, one line per
+        value of that column. Saves a PNG when path is given; returns the axes."""
+        from vorel import plots
+
+        return plots.plot_table(self.table, x, y, path=path, ax=ax, by=by, units=self.units, **style)
+
+
+def rows_columns(rows):
+    seen = {}
+    for r in rows:
+        for c in r:
+            seen.setdefault(c, None)
+    return list(seen)

@@ -1,0 +1,110 @@
+"""The bundled library as data: search, the not-in-library message, the Cantera export
+against the engine's own species functions, and the plots."""
+
+import os
+
+import numpy as np
+import pytest
+
+pd = pytest.importorskip("pandas")
+
+import py_vorel  # noqa: E402
+import vorel  # noqa: E402
+from support import run_case  # noqa: E402
+
+
+@pytest.mark.parametrize("pattern, name, phase", [
+    ("RP-1", "RP-1", "liquid"),   # a fuel by its trade name: the reactant entry
+    ("O2(L)", "O2(L)", "liquid"),  # the name of liquid oxygen
+    ("H2O", "H2O", "gas"),
+    ("CH4", "CH4(L)", "liquid"),   # by formula: the gas and the cryogenic liquid
+    ("al*", "Al(cr)", "condensed"),
+])
+def test_species_search(pattern, name, phase):
+    table = vorel.species(pattern)
+    row = table[table["name"] == name].iloc[0]
+    assert row["phase"] == phase
+    assert {"formula", "t_low_K", "t_high_K", "hf_kJ_per_mol", "molecular_weight"} <= set(table.columns)
+
+
+def test_species_search_values():
+    h2o = vorel.species("H2O").set_index("name").loc["H2O"]
+    assert h2o["hf_kJ_per_mol"] == pytest.approx(-241.8, abs=0.2)
+    assert h2o["t_low_K"] == 200 and h2o["t_high_K"] >= 6000
+    assert set(vorel.species("C12H23")["name"]) >= {"RP-1"}
+    assert vorel.species("no-such-thing").empty
+
+
+def test_an_unknown_species_names_the_closest(tmp_path):
+    with pytest.raises(ValueError, match=r"O2L is not in the library; closest names: O2, O2\(L\)"):
+        vorel.equilibrium([vorel.Reactant("H2"), vorel.Reactant("O2L", role="oxid")], "tp", p=1, t=3000)
+    case = tmp_path / "bad.inp"
+    case.write_text("prob tp p,bar=1 t,k=3000\nreac fuel H2x wt%=100 t,k=298.15\n     oxid O2 wt%=100 t,k=298.15\nend\n")
+    from support import run_python
+    done = run_python(f"from vorel import cli; import sys; sys.exit(cli.main(['run', {str(case)!r}]))")
+    assert done.returncode == 1
+    assert "H2x is not in the library; closest names: H2" in done.stderr
+    assert "(REACT)" in done.stderr  # the engine's own message stays
+
+
+SPECIES = ["H2O", "OH", "CO2", "O2", "H2", "CH4", "Al(L)", "Al2O3(L)"]
+
+
+def engine_functions(directory, t, names):
+    """cp/R, h/RT and s/R of the named products at t, from the engine's library."""
+    run_case(directory, [f"prob tp p,bar=1 t,k={t}", "reac fuel CH4 wt%=100 t,k=298.15", "     oxid O2 wt%=100 t,k=298.15",
+                         "     oxid Al(cr) wt%=1 t,k=298.15", "only " + " ".join(names), "end"], read_data=1)
+    prod = [bytes(x).decode().strip() for x in py_vorel.cdata.prod]
+    th = py_vorel.therm
+    out = {}
+    for j in range(1, int(py_vorel.indx.ngc[()]) + 1):
+        out.setdefault(prod[j], (th.cp[j - 1], th.h0[j - 1], th.s[j - 1]))
+    return out
+
+
+def test_cantera_export_gives_the_engines_cp_h_s(tmp_path):
+    ct = pytest.importorskip("cantera")
+    from vorel import cli
+
+    cli.compile_library(str(tmp_path))
+    path = tmp_path / "species.yaml"
+    written = vorel.export_cantera(SPECIES, str(path))
+    assert written == SPECIES
+    gas = ct.Solution(str(path), "gas")
+    assert set(gas.species_names) == set(SPECIES[:6])
+    loaded = {s.name: s for s in ct.Species.list_from_file(str(path))}
+    checked = 0
+    for t in (400.0, 1500.0, 2500.0, 3000.0):
+        for name, (cp, h, s) in engine_functions(tmp_path, t, SPECIES).items():
+            thermo = loaded[name].thermo
+            if not thermo.min_temp <= t <= thermo.max_temp:
+                continue
+            R = ct.gas_constant
+            assert thermo.cp(t) / R == pytest.approx(cp, rel=1e-9), (name, t)
+            assert thermo.h(t) / (R * t) == pytest.approx(h, rel=1e-9, abs=1e-9), (name, t)
+            assert thermo.s(t) / R == pytest.approx(s, rel=1e-9), (name, t)
+            checked += 1
+    assert checked >= 20
+
+
+def test_export_errors(tmp_path):
+    with pytest.raises(ValueError, match="H2Ox is not in the library"):
+        vorel.export_cantera(["H2Ox"], str(tmp_path / "x.yaml"))
+    with pytest.raises(ValueError, match="RP-1 is a reactant entry"):
+        vorel.export_cantera(["RP-1"], str(tmp_path / "x.yaml"))
+
+
+def test_plots_are_saved(tmp_path):
+    pytest.importorskip("matplotlib")
+    result = vorel.equilibrium([vorel.Reactant("H2"), vorel.Reactant("O2", role="oxid")], "hp", p=[1, 10], o_f=[4, 6, 8])
+    picture = tmp_path / "t.png"
+    result.plot("o_f", "t_K", path=str(picture), by="p_bar")
+    assert picture.read_bytes()[:4] == b"\x89PNG"
+    with pytest.raises(ValueError, match="'isp_m_s' is not a column"):
+        result.plot("o_f", "isp_m_s")
+    table = tmp_path / "t.csv"
+    result.table.to_csv(table, index=False)
+    from vorel import cli
+    assert cli.main(["plot", str(table), "t_K", "x_H2O", "x_OH", "--quiet"]) == 0
+    assert (tmp_path / "t.png").stat().st_size > 1000
+    assert cli.main(["plot", str(table), "o_f", "nothing"]) == 1

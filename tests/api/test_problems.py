@@ -1,0 +1,261 @@
+"""The problem functions against the state blocks of the same problem run as keyword lines
+through py_vorel directly, as a user would write them (several points on one page)."""
+
+import math
+
+import numpy as np
+import pytest
+
+pd = pytest.importorskip("pandas")
+
+import py_vorel  # noqa: E402
+import vorel  # noqa: E402
+from support import run_case  # noqa: E402
+from vorel import Reactant  # noqa: E402
+
+RR = 8314.51
+H2O2 = [Reactant("H2", role="fuel", amount=100), Reactant("O2", role="oxid", amount=100)]
+H2O2_LINES = ["reac fuel H2 wt%=100 t,k=298.15", "     oxid O2 wt%=100 t,k=298.15"]
+LOX_LH2 = [Reactant("H2(L)", temperature=20.271), Reactant("O2(L)", role="oxid", temperature=90.188)]
+LOX_LH2_LINES = ["reac fuel H2(L) wt%=100 t,k=20.271", "     oxid O2(L) wt%=100 t,k=90.188"]
+ARGON_MIX = [Reactant("H2", amount=2, basis="mole", temperature=296),
+             Reactant("O2", role="oxid", amount=1, basis="mole", temperature=296),
+             Reactant("Ar", role="oxid", amount=17, basis="mole", temperature=296)]
+ARGON_LINES = ["reac fuel H2 moles=2 t,k=296", "     oxid O2 moles=1 t,k=296", "     oxid Ar moles=17 t,k=296"]
+
+
+@pytest.fixture(scope="module")
+def library_dir(tmp_path_factory):
+    from vorel import cli
+
+    d = tmp_path_factory.mktemp("api")
+    cli.compile_library(str(d))
+    return d
+
+
+def keyword_run(directory, lines):
+    """Runs the lines and returns the blocks' columns 1..npt as a dict of arrays."""
+    run_case(directory, lines, read_data=1)
+    n = int(py_vorel.indx.npt[()])
+    pr, rk, tr = py_vorel.prtout, py_vorel.rockt, py_vorel.trpts
+    cols = {name: np.array(getattr(pr, name)[:n]) for name in ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm")}
+    cols.update({name: np.array(getattr(rk, name)[:n]) for name in ("app", "aeat", "spim", "vaci", "vmoc", "sonvel")})
+    cols.update({name: np.array(getattr(tr, name)[:n]) for name in ("vis", "coneql", "confro", "preql")})
+    cols.update({"u1": np.array(py_vorel.shocks.u1[:n]), "cstr": float(rk.cstr[()]), "n": n})
+    names = [bytes(x).decode().strip() for x in py_vorel.cdata.prod]
+    en, totn = py_vorel.comp.en, pr.totn
+    cols["x"] = [{names[j]: en[j - 1, k] / totn[k] for j in range(1, int(py_vorel.indx.ngc[()]) + 1)} for k in range(n)]
+    return cols
+
+
+def assert_rows(table, cols, rel=2e-5, transport=False):
+    """Rows of an API table (converged, in the keyword run's column order) against the
+    blocks of the keyword run."""
+    assert len(table) == cols["n"]
+    assert (table["status"] == "converged").all()
+    check = [("t_K", cols["ttt"]), ("p_bar", cols["ppp"]), ("m_g_mol", cols["wm"]),
+             ("gamma_s", cols["gammas"]), ("h_kJ_kg", cols["hsum"] * RR / 1000),
+             ("s_kJ_kgK", cols["ssum"] * RR / 1000), ("cp_kJ_kgK", cols["cpr"] * RR / 1000),
+             ("rho_kg_m3", 1e5 / cols["vlm"])]
+    if transport:
+        check += [("visc_mP", cols["vis"]), ("cond_eq_mW_cmK", cols["coneql"]), ("pr_eq", cols["preql"])]
+    for column, expected in check:
+        # h is near zero at an assigned reactant enthalpy: compare it on the scale of cp*T
+        scale = np.abs(cols["cpr"] * cols["ttt"] * RR / 1000) if column == "h_kJ_kg" else np.abs(expected)
+        np.testing.assert_array_less(np.abs(table[column].to_numpy() - expected), rel * scale + 1e-12,
+                                     err_msg=column)
+    for k, fractions in enumerate(cols["x"]):
+        for name, x in fractions.items():
+            got = table.iloc[k].get("x_" + name, 0.0)
+            assert got == pytest.approx(x if x >= 5e-6 else got, abs=2e-6), name
+
+
+@pytest.mark.parametrize("call, prob, transport", [
+    (dict(problem="tp", p=[1, 10], t=[2500, 3500], o_f=8), "tp p,bar=1,10 t,k=2500,3500 o/f=8", False),
+    (dict(problem="hp", p=[1, 20, 60], o_f=6), "hp p,bar=1,20,60 o/f=6", False),
+    (dict(problem="sp", p=[10, 1], s=17.0, o_f=6), f"sp p,bar=10,1 o/f=6 s/r={17000 / RR!r}", False),
+    (dict(problem="tv", rho=[0.1, 1.0], t=3000, o_f=8), "tv rho,kg/m**3=0.1,1 t,k=3000 o/f=8", False),
+    (dict(problem="sv", rho=[0.2, 1.0], s=17.0, o_f=6), f"sv rho,kg/m**3=0.2,1 o/f=6 s/r={17000 / RR!r}", False),
+    (dict(problem="uv", rho=[0.5, 2], o_f=[4]), "uv rho,kg/m**3=0.5,2 o/f=4", False),
+    (dict(problem="tp", p=1, t=[1000, 3000], o_f=8, transport=True), "tp p,bar=1 t,k=1000,3000 o/f=8", True),
+])
+def test_equilibrium_equals_the_keyword_run(library_dir, call, prob, transport):
+    result = vorel.equilibrium(H2O2, **call)
+    cols = keyword_run(library_dir, [f"prob {prob}"] + H2O2_LINES
+                       + ["output siunit" + (" transport" if transport else ""), "end"])
+    assert_rows(result.table, cols, transport=transport)
+    assert "THERMODYNAMIC EQUILIBRIUM" in result.report
+
+
+@pytest.mark.parametrize("call, prob", [
+    (dict(pc=50, o_f=6, pi_p=[10, 100], sub=[2], sup=[5, 25]),
+     "rocket equilibrium p,bar=50 o/f=6 pi/p=10,100 sub=2 sup=5,25"),
+    (dict(pc=70, o_f=5, pi_p=[68], sup=[40], frozen=True, nfz=2),
+     "rocket frozen nfz=2 p,bar=70 o/f=5 pi/p=68 sup=40"),
+    (dict(pc=30, o_f=7, sup=[10], transport=True), "rocket equilibrium p,bar=30 o/f=7 sup=10"),
+])
+def test_rocket_equals_the_keyword_run(library_dir, call, prob):
+    result = vorel.rocket(LOX_LH2, **call)
+    transport = call.get("transport", False)
+    cols = keyword_run(library_dir, [f"prob {prob}"] + LOX_LH2_LINES
+                       + ["output siunit" + (" transport" if transport else ""), "end"])
+    table = result.table
+    assert_rows(table, cols, transport=transport)
+    assert list(table["station"][:2]) == ["chamber", "throat"]
+    np.testing.assert_allclose(table["isp_m_s"], cols["spim"], rtol=2e-5)
+    np.testing.assert_allclose(table["ivac_m_s"], cols["vaci"], rtol=2e-5)
+    np.testing.assert_allclose(table["pinf_p"], cols["app"], rtol=2e-5)
+    np.testing.assert_allclose(table["ae_at"], cols["aeat"], rtol=2e-5, atol=1e-9)
+    np.testing.assert_allclose(table["mach"], cols["vmoc"], rtol=2e-5, atol=1e-9)
+    np.testing.assert_allclose(table["cstar_m_s"], cols["cstr"], rtol=2e-5)
+    # CF is Isp over c*; at the throat the flow is sonic and the area ratio is one
+    throat = table[table["station"] == "throat"].iloc[0]
+    assert throat["cf"] == pytest.approx(throat["isp_m_s"] / throat["cstar_m_s"])
+    assert throat["mach"] == pytest.approx(1.0, abs=1e-4)
+
+
+def test_many_exits_go_over_several_runs_with_one_chamber(library_dir):
+    sup = [2, 4, 8, 16, 32, 64, 100]
+    result = vorel.rocket(LOX_LH2, pc=50, o_f=6, sup=sup)
+    table = result.table
+    assert list(table["station"]) == ["chamber", "throat"] + ["exit"] * len(sup)
+    np.testing.assert_allclose(table["ae_at"][2:], sup, rtol=1e-4)
+    assert table["isp_m_s"][2:].is_monotonic_increasing
+
+
+def test_finite_area_combustor(library_dir):
+    cols = keyword_run(library_dir, ["prob rocket fac ac/at=2 p,bar=50 o/f=6 pi/p=10"] + LOX_LH2_LINES
+                       + ["output siunit", "end"])
+    record = vorel.outcome()
+    if cols["n"] < 3 or not record["cases"][0]["points"]:
+        pytest.skip("finite-area combustor not built")
+    result = vorel.rocket(LOX_LH2, pc=50, o_f=6, pi_p=[10], acat=2)
+    assert list(result.table["station"][:3]) == ["injector", "comb_end", "throat"]
+    assert_rows(result.table, cols)
+
+
+def test_detonation_equals_the_keyword_run(library_dir):
+    result = vorel.detonation(H2O2, p=[1, 10], t=298.15, o_f=[8])
+    cols = keyword_run(library_dir, ["prob det p,bar=1,10 t,k=298.15 o/f=8"] + H2O2_LINES + ["output siunit", "end"])
+    assert_rows(result.table, cols)
+    np.testing.assert_allclose(result.table["det_vel_m_s"], cols["sonvel"], rtol=2e-5)
+    np.testing.assert_allclose(result.table["mach"], cols["vmoc"], rtol=2e-5)
+    # the detonation velocity of stoichiometric hydrogen-oxygen from 1 bar is about 2.84 km/s
+    assert 2700 < result.table["det_vel_m_s"][0] < 3000
+
+
+@pytest.mark.parametrize("frozen, flags", [(False, "eq"), (True, "froz")])
+def test_shock_equals_the_keyword_run(library_dir, frozen, flags):
+    result = vorel.shock(ARGON_MIX, p=0.05, t=296, mach1=[5, 6], frozen=frozen, reflected=True)
+    table = result.table
+    assert list(table["station"]) == ["incident", "reflected"] * 2
+    for station, keywords in (("incident", f"incd {flags}"), ("reflected", f"incd {flags} refl {flags}")):
+        cols = keyword_run(library_dir, [f"prob shock p,bar=0.05 t,k=296 mach1=5,6 {keywords}"] + ARGON_LINES
+                           + ["output siunit", "end"])
+        part = table[table["station"] == station].reset_index(drop=True)
+        assert_rows(part, cols)
+        np.testing.assert_allclose(part["u1_m_s"], cols["u1"], rtol=1e-9)
+
+
+def test_the_table_against_cantera(tmp_path):
+    """Mole fractions, molecular weight, h and s of a TP point against Cantera on the same
+    species data (exported from the library), with the ideal-gas law tying p, rho, T, M."""
+    ct = pytest.importorskip("cantera")
+    result = vorel.equilibrium(H2O2, "tp", p=[1, 10], t=[3000, 3500], o_f=8)
+    table = result.table
+    species = [c[2:] for c in table.columns if c.startswith("x_")]
+    path = str(tmp_path / "ho.yaml")
+    vorel.export_cantera(vorel.species("*").query("phase == 'gas' and not reactant_only")
+                         .loc[lambda d: d["formula"].str.fullmatch(r"((H|O)\d+ ?)+")]["name"].tolist(), path)
+    gas = ct.Solution(path, "gas")
+    mw = vorel.species("*").set_index("name")["molecular_weight"]  # the engine's element amounts
+    for _, row in table.iterrows():
+        gas.TPX = row["t_K"], row["p_bar"] * 1e5, {"H2": 1.0 / mw["H2"], "O2": 8.0 / mw["O2"]}
+        gas.equilibrate("TP")
+        for name in species:
+            assert row["x_" + name] == pytest.approx(gas[name].X[0], abs=5e-6, rel=1e-4), name
+        assert row["m_g_mol"] == pytest.approx(gas.mean_molecular_weight, rel=1e-4)
+        assert row["h_kJ_kg"] * 1000 / RR == pytest.approx(gas.enthalpy_mass / ct.gas_constant, rel=1e-4)
+        assert row["s_kJ_kgK"] * 1000 / RR == pytest.approx(gas.entropy_mass / ct.gas_constant, rel=1e-4)
+        assert row["p_bar"] * 1e5 == pytest.approx(row["rho_kg_m3"] * RR * row["t_K"] / row["m_g_mol"], rel=1e-9)
+    assert result.units["t_K"] == "K" and result.units["isp_m_s" if "isp_m_s" in result.units else "rho_kg_m3"]
+
+
+def test_columns_and_units():
+    result = vorel.equilibrium(H2O2, "tp", p=1, t=3000, o_f=8)
+    columns = list(result.table.columns)
+    assert columns[:3] == ["o_f", "p_bar", "t_K"]
+    assert columns.index("message") < min(i for i, c in enumerate(columns) if c.startswith("x_"))
+    assert {"rho_kg_m3", "h_kJ_kg", "u_kJ_kg", "s_kJ_kgK", "cp_kJ_kgK", "m_g_mol", "gamma_s", "son_m_s",
+            "status", "kind", "message", "x_H2O", "x_OH"} <= set(columns)
+    assert result.units["h_kJ_kg"] == "kJ/kg" and result.units["x_H2O"] == "mole fraction"
+    x = result.composition.iloc[0]
+    assert x.sum() == pytest.approx(1.0, abs=1e-4)
+    rocket = vorel.rocket(LOX_LH2, pc=50, o_f=6, pi_p=[10]).table
+    assert {"station", "pc_bar", "pinf_p", "ae_at", "mach", "cstar_m_s", "cf", "isp_m_s", "ivac_m_s"} <= set(rocket.columns)
+
+
+def test_failed_points_are_rows_with_the_engine_message():
+    result = vorel.equilibrium(H2O2, "tp", p=1, t=[3000, 30000], o_f=8)
+    assert len(result.table) == 2
+    failed = result.failed
+    assert len(failed) == 1 and failed.iloc[0]["t_K"] == 30000
+    assert failed.iloc[0]["status"] in ("failed", "stopped") and "OUT OF RANGE" in failed.iloc[0]["message"]
+
+
+def test_an_exploded_formula_with_its_enthalpy_equals_the_library_species():
+    """Methane written out with its heat of formation burns like the library's CH4."""
+    hf = vorel.species("CH4").set_index("name").loc["CH4", "hf_kJ_per_mol"]
+    air = [Reactant("O2", role="oxid", amount=23.2), Reactant("N2", role="oxid", amount=75.5),
+           Reactant("Ar", role="oxid", amount=1.3)]
+    own = vorel.equilibrium([Reactant("CH4x", formula={"C": 1, "H": 4}, enthalpy=hf)] + air, "hp", p=1, o_f=17.2)
+    lib = vorel.equilibrium([Reactant("CH4")] + air, "hp", p=1, o_f=17.2)
+    assert own.table["t_K"][0] == pytest.approx(lib.table["t_K"][0], rel=1e-6)
+    assert 2200 < lib.table["t_K"][0] < 2300  # the adiabatic flame of methane and air
+
+
+def no_engine(monkeypatch):
+    from vorel import _runner
+
+    def refuse(lines):
+        raise AssertionError("the engine ran")
+    monkeypatch.setattr(_runner, "run", refuse)
+
+
+@pytest.mark.parametrize("func, kwargs, argument", [
+    (vorel.equilibrium, dict(reactants=[Reactant("H2x"), Reactant("O2", role="oxid")], problem="tp", p=1, t=3000), "H2x is not in the library; closest names: H2"),
+    (vorel.equilibrium, dict(problem="tp", p=-1, t=3000), "p must be positive"),
+    (vorel.equilibrium, dict(problem="tp", p=1), "t is missing"),
+    (vorel.equilibrium, dict(problem="hp"), "p is missing"),
+    (vorel.equilibrium, dict(problem="hp", p=1, t=[3000, 3500]), "t: a hp problem takes one temperature"),
+    (vorel.equilibrium, dict(problem="tv", p=1, t=3000), "p: a tv problem is assigned by density"),
+    (vorel.equilibrium, dict(problem="sp", p=1), "s is missing"),
+    (vorel.equilibrium, dict(problem="xx", p=1), "problem must be one of"),
+    (vorel.equilibrium, dict(problem="tp", p=1, t=3000, o_f=2, phi=1), "o_f and phi"),
+    (vorel.equilibrium, dict(problem="tp", p=1, t=[3000] * 52), "t holds at most 51"),
+    (vorel.equilibrium, dict(reactants=[Reactant("H2", amount=-5)], problem="tp", p=1, t=3000), "amount must be a positive"),
+    (vorel.equilibrium, dict(reactants=[Reactant("H2", temperature=0)], problem="tp", p=1, t=3000), "temperature must be a positive"),
+    (vorel.equilibrium, dict(reactants=[Reactant("X", formula={"C": 1})], problem="tp", p=1, t=3000), "enthalpy (kJ/mol) is needed"),
+    (vorel.equilibrium, dict(reactants=[{"name": "H2", "moles": 1}, {"name": "O2", "role": "oxid", "weight": 1}], problem="tp", p=1, t=3000), "must not be mixed"),
+    (vorel.rocket, dict(pc=0, o_f=6), "pc must be positive"),
+    (vorel.rocket, dict(pc=50, o_f=6, sup=[0.5]), "sup: ratios must be greater than 1"),
+    (vorel.rocket, dict(pc=50, o_f=6, acat=2, ma=100), "acat and ma"),
+    (vorel.rocket, dict(pc=50, o_f=6, nfz=0), "nfz must be"),
+    (vorel.detonation, dict(p=1), "t is missing"),
+    (vorel.shock, dict(p=1, t=300), "u1 and mach1"),
+    (vorel.shock, dict(p=1, t=300, mach1=[2] * 9), "mach1 holds at most 8"),
+])
+def test_bad_arguments_raise_before_the_engine_runs(monkeypatch, func, kwargs, argument):
+    no_engine(monkeypatch)
+    kwargs.setdefault("reactants", H2O2)
+    with pytest.raises(ValueError) as info:
+        func(**kwargs)
+    assert argument in str(info.value)
+
+
+def test_a_long_prob_dataset_goes_over_continuation_lines():
+    speeds = [1700.123456789 + 100.000000001 * i for i in range(8)]
+    table = vorel.shock(ARGON_MIX, p=0.05, t=296, u1=speeds, o_f=[10.5, 9.5]).table
+    assert (table["status"] == "converged").all()
+    np.testing.assert_allclose(table["u1_m_s"], speeds * 2, rtol=1e-11)
+    assert list(table["o_f"]) == [10.5] * 8 + [9.5] * 8  # in the order given
