@@ -157,8 +157,11 @@ Next compute_column() {
     carried_point();
   else if (equilibrium)
     eqlbrm();
-  else
+  else {
+    // A frozen column is no eqlbrm point: the run's outcome records it here.
+    const PointRecord record(indx.ip, indx.it, miscr.tt, miscr.pp, miscr.oxfl, indx.npt, miscr.tt);
     frozen();
+  }
   if (miscr.tt != 0.0) {
     if (equilibrium && indx.npt == rockt.nfz) rk.cp_frozen = therm.cpsum;
     return column_computed();

@@ -107,22 +107,11 @@ def _points(record):
     return [p for c in record["cases"] for p in c["points"]]
 
 
-def _read(run, stations, transport, extra=None, unrecorded=False):
+def _read(run, stations, transport, extra=None):
     """Rows for the stations of one run (in the order the engine computes them): a
     converged or stopped point is read from its column; a failed or unreached one is a
-    row with the engine's message. unrecorded: the run's record lists only the first
-    stations (a frozen expansion's points are not in it), the later ones follow in the
-    columns after the last recorded one, as far as the page goes."""
+    row with the engine's message."""
     points = _points(run.record)
-    npt = run.blocks["indx"]["npt"]
-    if unrecorded and points and not run.record["fatal"]:
-        last, recorded = points[-1]["column"], len(points)
-        for i in range(recorded, len(stations)):
-            k = last + i - recorded + 1
-            if k > npt or k > PAGE:
-                break
-            points.append({"status": "converged", "column": k, "oxf": points[-1]["oxf"], "kind": None,
-                           "messages": []})
     rows = []
     for i, station in enumerate(stations):
         row = dict(station)
@@ -279,7 +268,7 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
                 stations.append(dict(base, station=h, exit=None))
             for label, x in order:
                 stations.append(dict(base, station="exit", exit=f"{label}={x:g}"))
-            got = _read(run, stations, transport, _rocket_extra, unrecorded=frozen)
+            got = _read(run, stations, transport, _rocket_extra)
             rows += got if n == 0 else got[len(heads):]  # later runs repeat the chamber and throat
             reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "pc_bar", "station"))
