@@ -2,6 +2,7 @@
 #include "run/input.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,22 @@ struct CaseReading {
 using Dataset = KeywordDataset;
 
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The whole part of an input number as an integer, when the integer can hold it (NaN and
+// values beyond its range cannot be converted: the caller reports them).
+bool whole_number(double v, Int& out) {
+  const double w = std::trunc(v);
+  if (!(w >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+        w <= static_cast<double>(std::numeric_limits<Int>::max()))) {
+    return false;
+  }
+  out = static_cast<Int>(w);
+  return true;
+}
+
+void unacceptable_number(std::string_view text) {
+  report("(/' WARNING!!  UNACCEPTABLE NUMBER ',A15,' (INPUT)')", {text});
+}
 bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
 void did_not_recognize(std::string_view label) {
@@ -327,7 +344,8 @@ void problem_values(std::string_view lab, int length, const Dataset& d, int firs
     for (int k = 1; k <= indx.np; ++k) inpt.v(k) = v[k - 1] * x;
   } else if (either("nfz", "nfr")) {
     rockt.froz = 1;
-    rockt.nfz = static_cast<Int>(std::trunc(v[0]));
+    // A value no integer holds leaves the freezing point where it was.
+    if (!whole_number(v[0], rockt.nfz)) unacceptable_number(d.text(first_number));
   } else if (starts(lab, "s/r")) {
     miscr.s0 = v[0];
   } else if (either("u/r", "ur")) {
