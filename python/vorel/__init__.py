@@ -34,6 +34,11 @@ def outcome():
       "temperature_range", "stopped", "insert_needed", "dataset", "library", "storage"
       (pick hints by it, not by the text), and ``text``, the engine's own message as in the
       report, its lines joined into one and runs of blanks made one.
+    - ``warnings`` (of the run before its first case, of each case outside its points, and
+      of each point): messages said while the run went on, whatever became of the point,
+      with kinds "low_gas_fraction", "reduced_components", "input_ignored",
+      "not_a_product", "amount_missing" or "not_inserted". A warning is no failure: a point
+      that converged with a warning keeps its results.
     - ``messages_dropped``: messages beyond the first 16 of a point, case or run, not kept.
 
     Points that a case never reached (it ends when the first point of a report column
