@@ -151,7 +151,8 @@ def test_warnings_of_a_successful_run_are_recorded_apart_from_failures(tmp_path,
     record = vorel.outcome()
     (case,) = record["cases"]
     assert [p["status"] for p in case["points"]] == ["converged"] and case["messages"] == []
-    assert all(p["messages"] == [] for p in case["points"])  # a warning is no failure
+    # a warning is no failure (a converged point may still carry a singular matrix it got past)
+    assert all(m["kind"] != kind for p in case["points"] for m in p["messages"])
     warnings = case["points"][0]["warnings"] if where == "point" else case["warnings"]
     assert [w["kind"] for w in warnings] == [kind]
     assert warnings[0]["text"].startswith(text)
