@@ -7,6 +7,28 @@ pure-Python tools around it.
 __version__ = "2.2.4"
 
 
+def run(case, recover=True):
+    """Runs an input file as the ``vorel run`` command does (the bundled library compiled
+    beside it when needed) and returns what the command knows of it: a dict with
+    ``report``, ``plot``, ``outcome`` (the record of the user's run, as ``outcome()``),
+    ``recoveries``, ``status`` (the command's exit status) and ``lines`` (what the command
+    says on standard error: warnings, recoveries, failures with their likely fix).
+
+    ``recoveries`` holds one account per case whose points failed with the iteration
+    limit, a singular matrix or the low-temperature message (see ``vorel.recovery``):
+    ``case``, ``name``, ``problem``, ``failed`` (the points lost, each with its kind and
+    the engine's message), ``unreached``, ``attempts`` (each run of the case: ``inserted``,
+    the condensed species it inserted, ``input`` and ``report`` files, None for attempts
+    whose files were removed, and ``result``: points converged and failed), ``recovered``
+    (every point converged in one attempt), ``inserted`` and ``report`` (the attempt
+    kept), and ``remaining`` (the points a failed first point cut off, run as cases of
+    their own: ``points``, the 1-based ranges of ratios, pressures and temperatures they
+    hold, with their files and result). With recover=False nothing is run again."""
+    from vorel import cli
+
+    return cli.run(case, recover=recover)
+
+
 def outcome():
     """What happened in the last run of ``py_vorel.py_vorel`` in this process.
 

@@ -4,7 +4,10 @@
     vorel compile [DIR]     compile the library into DIR/thermo.lib (DIR: the current one)
 
 Whether a run worked is read from the engine's record of the run (vorel.outcome()), not
-from the report's text. Exit statuses: 0 every case ran and every point converged;
+from the report's text. A case whose points fail with the iteration limit, a singular
+matrix or the low-temperature message is run again with condensed species inserted, and
+the points a failed first point cut off as cases of their own (vorel.recovery; off with
+--no-recover); every recovery and every warning of the run is said on standard error. Exit statuses: 0 every case ran and every point converged;
 1 the run failed (see FAILED below); 2 the command line is wrong; 3 the run is
 incomplete: there are results, but points were lost or cases skipped.
 
@@ -28,7 +31,7 @@ COMPILE_INPUT = "vorel-thermo.inp"  # scratch input of a compile run: ther + the
 
 COMPLETE, FAILED, USAGE, INCOMPLETE = 0, 1, 2, 3
 STATUSES = f"""exit status:
-  {COMPLETE}  every case ran and every point converged
+  {COMPLETE}  every case ran and every point converged (in the run, or in its recovery)
   {FAILED}  the run failed: a missing case, a directory that cannot be written, a library
      that does not compile, an error that ended the run, or no results at all
   {USAGE}  the command line is wrong

@@ -64,7 +64,7 @@ def library_species(path):
     while i + 1 < len(lines):
         if lines[i].startswith("END PRODUCTS"):
             break
-        name = lines[i][:18].split()[0] if lines[i][:18].split() else ""
+        name = lines[i][:15].rstrip()
         head = lines[i + 1]
         try:
             n = int(head[0:2])
