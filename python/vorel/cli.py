@@ -289,7 +289,8 @@ def recovery_lines(case, accounts):
             best = next(x for x in a["attempts"] if x["report"] == a["report"])
             r = best["result"]
             how = f"run again with insert {' '.join(a['inserted'])}" if a["inserted"] else "run again alone"
-            text += f"{how}: {r['converged']} of {max(r['assigned'], r['points'])} points converged " \
+            held = f", holding {' '.join(r['condensed'])}" if r.get("condensed") else ""
+            text += f"{how}: {r['converged']} of {max(r['assigned'], r['points'])} points converged{held} " \
                     f"(see {a['report']})"
         else:
             if tried:

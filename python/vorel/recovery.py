@@ -321,13 +321,27 @@ class Runner:
         case = record["cases"][0] if record["cases"] and not record["fatal"] else None
         return case, os.path.join(self.directory, name), out
 
+    def condensed_in_results(self):
+        """The condensed species present in the results of the engine's last run."""
+        import py_vorel
+
+        ng, ngc = int(py_vorel.indx.ng[()]), int(py_vorel.indx.ngc[()])
+        npt = max(int(py_vorel.indx.npt[()]), 1)
+        en, prod = py_vorel.comp.en, py_vorel.cdata.prod
+        names = []
+        for j in range(ng + 1, ngc + 1):  # prod is indexed from 0 as the engine's, en from 1
+            name = bytes(prod[j]).decode("latin-1").strip()
+            if name not in names and any(en[j - 1, k] > 0.0 for k in range(min(npt, en.shape[1]))):
+                names.append(name)
+        return names
+
     def products(self):
         """The condensed products and elements the engine selected in its last run."""
         import py_vorel
 
         ng, ngc = int(py_vorel.indx.ng[()]), int(py_vorel.indx.ngc[()])
         prod = py_vorel.cdata.prod
-        names = [bytes(prod[j]).decode("latin-1").strip() for j in range(ng, ngc)]
+        names = [bytes(prod[j]).decode("latin-1").strip() for j in range(ng + 1, ngc + 1)]
         return names
 
 
@@ -372,6 +386,7 @@ def try_inserts(runner, datasets, case_record, prob=None, alone=None):
         attempts.append(attempt)
         if rec is None:
             continue
+        attempt["result"]["condensed"] = runner.condensed_in_results()
         score = converged(rec)
         if score > best_score:
             best, best_score = attempt, score

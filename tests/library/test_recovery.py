@@ -44,7 +44,7 @@ def test_cold_case_recovers_with_an_insert_and_says_so(cases):
     assert done.returncode == 0, done.stderr
     (line,) = done.stderr.splitlines()
     assert line.startswith(f"vorel: recovery of {case}, case 1: point 1 failed: 50 ITERATIONS DID NOT SATISFY")
-    assert "; run again with insert C(gr): 1 of 1 points converged (see " in line
+    assert "; run again with insert C(gr): 1 of 1 points converged, holding H2O(cr) (see " in line
     report = line.rsplit("(see ", 1)[1].rstrip(")")
     text = open(report).read()
     assert "C(gr)          INSERTED" in text and "H2O(cr)" in text
