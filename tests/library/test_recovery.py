@@ -20,6 +20,8 @@ CASES = {
     # an enthalpy no product reaches: no insert helps, the second pressure is run alone
     "unreachable": ["prob hp p,bar=1,10 h/r=-30000 o/f=8", H2_O2, "end"],
     "good": ["prob tp p,bar=1 t,k=3000 o/f=8", H2_O2, "end"],
+    # water at 300 K, 1 bar: nearly all liquid, the point converges with a warning
+    "water": ["prob tp p,bar=1 t,k=300 o/f=7.936", H2_O2, "insert H2O(L)", "end"],
 }
 
 
@@ -147,3 +149,16 @@ def test_free_energy_test_picks_the_stable_phase():
     assert "H2O(L)" in recovery.stable_condensed(products, species, [350.0], 1.0)
     assert "H2O(L)" not in recovery.stable_condensed(products, species, [350.0], 0.01)
     assert recovery.stable_condensed(["H2O(cr)", "H2O(L)"], species, [600.0], 1.0) == []
+
+
+def test_warnings_of_a_successful_run_are_passed_on(cases):
+    case = cases["water"]
+    done = vorel_command("run", "--quiet", str(case))
+    assert done.returncode == 0 and done.stdout == ""
+    (line,) = done.stderr.splitlines()
+    assert line.startswith(f"vorel: warning in {case}, case 1, point 1: WARNING! RESULTS MAY BE WRONG FOR POINT 1 "
+                           "DUE TO LOW MOLE FRACTION OF GASES (")
+
+
+def test_help_names_the_option():
+    assert "--no-recover" in vorel_command("run", "--help").stdout
