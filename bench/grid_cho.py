@@ -92,7 +92,10 @@ def compare(directory, t, c, lines, formulas):
             py_vorel.miscr.a[i, j - 1] = formula.get(e.upper(), 0.0)
     atoms = {"C": c[0], "H": 2 * c[1], "O": 2 * c[2]}
     mass = sum(atoms[e.upper()] * ct.Element(e.capitalize()).weight for e in elements)
-    ref = cr.Reference([atoms[e.upper()] / mass for e in elements]).equilibrate("TP", t=t, p=1.0)
+    try:
+        ref = cr.Reference([atoms[e.upper()] / mass for e in elements]).equilibrate("TP", t=t, p=1.0)
+    except Exception as exc:  # Cantera does not solve every point: said, not compared
+        return None, f"Cantera: {type(exc).__name__}: {exc}"[:200]
     worst, what = -1.0, ""
     pairs = [("x " + n, eng["X"].get(n, 0.0), x) for n, x in ref["X"].items()]
     # condensed moles per kg: the engine's in its own kilogram, Cantera's in its own
@@ -145,14 +148,22 @@ def main():
         sample += [k for k in recovered if k not in sample]  # every recovered point is compared too
         worst = (-1.0, "", None)
         bad = 0
+        unsolved = []
         for k in sample:
             w, what = compare(directory, t, comps[k], res[k][2], formulas)
+            if w is None:
+                unsolved.append((k, what))
+                continue
             bad += w > 0
+            if w > 0:
+                print(f"  disagrees: C {comps[k][0]:.3f} H2 {comps[k][1]:.3f} O2 {comps[k][2]:.3f}: {what}")
             if w > worst[0]:
                 worst = (w, what, k)
         c = comps[worst[2]] if worst[2] is not None else (0, 0, 0)
-        print(f"  Cantera: {len(sample)} points compared ({min(a.sample, len(ok_ids))} at random and the "
-              f"recovered ones), {len(sample) - bad} agree; closest to the tolerance: {worst[1]} at C {c[0]:.3f} "
+        for k, what in unsolved:
+            print(f"  not solved by Cantera: C {comps[k][0]:.3f} H2 {comps[k][1]:.3f} O2 {comps[k][2]:.3f}: {what}")
+        print(f"  Cantera: {len(sample) - len(unsolved)} points compared ({min(a.sample, len(ok_ids))} at random and the "
+              f"recovered ones), {len(sample) - len(unsolved) - bad} agree; closest to the tolerance: {worst[1]} at C {c[0]:.3f} "
               f"H2 {c[1]:.3f} O2 {c[2]:.3f} (excess {worst[0]:.2e})")
         failed_any = failed_any or bool(failed) or bad > 0
     return 1 if failed_any else 0
