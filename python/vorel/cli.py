@@ -269,8 +269,12 @@ def recovered_cases(accounts):
 
 
 def any_recovered_results(accounts):
-    return any(r["result"] and r["result"]["converged"] for a in accounts
-               for r in a["attempts"] + a["remaining"])
+    """True when an attempt the recovery kept has converged points."""
+    for a in accounts:
+        kept = [x for x in a["attempts"] if a.get("report") and x["report"] == a["report"]] + a["remaining"]
+        if any(x["result"] and x["result"]["converged"] and "beyond_range" not in x["result"] for x in kept):
+            return True
+    return False
 
 
 def recovery_lines(case, accounts):
@@ -295,6 +299,9 @@ def recovery_lines(case, accounts):
         else:
             if tried:
                 text += "inserting " + ", ".join(" ".join(t) for t in tried) + " did not bring it through"
+                beyond = [b for x in a["attempts"] if x["result"] for b in x["result"].get("beyond_range", [])]
+                if beyond:
+                    text += f" (converged only with {beyond[0]}, outside its data)"
             else:
                 text += "no condensed product passes the free-energy test"
             if a["inserted"]:

@@ -24,7 +24,9 @@ point's starting temperature and 200 to 4000 K in steps of 100 K) and the point'
 Candidates are ranked by how many of the temperatures they pass, then by how far they lie
 below their vapour, and tried one at a time (the first three), then all together; the
 first attempt in which every point of the case converges is kept, else the one that
-converges most points, if it converges more than the original.
+converges most points, if it converges more than the original. An attempt whose results
+hold an inserted phase at a temperature outside every interval of its data does not
+count (the engine keeps an inserted phase where its own test would not have added it).
 """
 
 from __future__ import annotations
@@ -335,6 +337,24 @@ class Runner:
                 names.append(name)
         return names
 
+    def beyond_ranges(self, species):
+        """The condensed species of the last run's results held at a temperature outside
+        every interval of their data, as (name, T): an insert can keep a phase there."""
+        import py_vorel
+
+        ng, ngc = int(py_vorel.indx.ng[()]), int(py_vorel.indx.ngc[()])
+        npt = min(max(int(py_vorel.indx.npt[()]), 0), py_vorel.comp.en.shape[1])
+        en, prod, ttt = py_vorel.comp.en, py_vorel.cdata.prod, py_vorel.prtout.ttt
+        out = []
+        for j in range(ng + 1, ngc + 1):
+            name = bytes(prod[j]).decode("latin-1").strip()
+            intervals = species.get(name, ((), 0, []))[2]
+            for k in range(npt):
+                t = float(ttt[k])
+                if en[j - 1, k] > 0.0 and t > 0.0 and not any(lo <= t <= hi for lo, hi, *_ in intervals):
+                    out.append((name, t))
+        return out
+
     def products(self):
         """The condensed products and elements the engine selected in its last run."""
         import py_vorel
@@ -387,6 +407,10 @@ def try_inserts(runner, datasets, case_record, prob=None, alone=None):
         if rec is None:
             continue
         attempt["result"]["condensed"] = runner.condensed_in_results()
+        beyond = runner.beyond_ranges(species)
+        if beyond:  # not a result the species data hold: the attempt does not count
+            attempt["result"]["beyond_range"] = [f"{n} at {t:.2f} K" for n, t in beyond]
+            continue
         score = converged(rec)
         if score > best_score:
             best, best_score = attempt, score

@@ -162,3 +162,19 @@ def test_warnings_of_a_successful_run_are_passed_on(cases):
 
 def test_help_names_the_option():
     assert "--no-recover" in vorel_command("run", "--help").stdout
+
+
+def test_an_insert_kept_beyond_its_data_does_not_count(tmp_path):
+    # carbon-rich at assigned energy and volume: with graphite inserted the engine ends at
+    # 5234 K holding it, above the top of its data (5000 K)
+    case = tmp_path / "hot.inp"
+    case.write_text("\n".join(["prob uv o/f=5.160211439509816 v,cc/g=3.479871953231717",
+                               "reac fuel C5H6,3en-1yne wt%=100 t,k=298.15 oxid C6 wt%=100 t,k=298.15",
+                               "end"]) + "\n")
+    result = cli.run(str(case))
+    (account,) = result["recoveries"]
+    graphite = [a for a in account["attempts"] if a["inserted"] == ["C(gr)"]]
+    assert graphite and graphite[0]["result"]["beyond_range"][0].startswith("C(gr) at 52")
+    if account["recovered"]:
+        kept = next(a for a in account["attempts"] if a["report"] == account["report"])
+        assert "beyond_range" not in kept["result"]
