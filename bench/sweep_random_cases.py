@@ -2,7 +2,13 @@
 library, each run by the engine in a worker process with a time limit, and compared with
 Cantera on exactly the species data the engine selected.
 
-    python bench/sweep_random_cases.py [--cases 2000] [--seed 1] [--workers 8]
+    python bench/sweep_random_cases.py [--cases 2000] [--seed 1] [--workers 8] [--recover]
+
+With --recover a case that fails goes on through the command's recovery
+(python/vorel/recovery.py: the case run again with condensed species inserted), as
+`vorel run` does, and is counted as converged when an attempt brings it through; the
+point compared with Cantera is then the recovered one. The states by volume with
+condensed species are compared too (the reference searches the pressure).
 
 A case is a random pair of reactants of the bundled library (one fuel, one oxidant), a
 random O/F (log-uniform 0.1..30), P (log-uniform 0.001..1000 bar), T (200..6000 K) and one
@@ -132,11 +138,13 @@ def library_formulas(path):
 
 
 class Worker:
-    def __init__(self, scratch):
+    def __init__(self, scratch, recover=False):
         sys.path.insert(0, os.path.join(ROOT, "tests"))
         import py_vorel
 
         self.v = py_vorel
+        self.recover = recover
+        self.recoveries = []
         self.dir = scratch
         self.formulas = library_formulas(os.path.join(scratch, "thermo.lib"))
 
@@ -157,7 +165,33 @@ class Worker:
                      and not any("CALCULATIONS STOPPED" in r for r in report)
                      and math.isfinite(float(v.prtout.ttt[0])))
         messages = [r.strip() for r in report if MESSAGE.search(r)]
-        return converged, messages
+        if converged or not self.recover:
+            return converged, messages
+        return self.recovered(converged, messages)
+
+    def recovered(self, converged, messages):
+        """The command's recovery of the case just run; the engine's state is left at the
+        recovered point when there is one."""
+        import vorel
+        from vorel import cli, recovery
+
+        accounts = recovery.recover(self.dir, "case.inp", vorel.outcome(), cli.run_engine, cli.LIBRARY_TEXT)
+        if not accounts:
+            return converged, messages
+        a = accounts[0]
+        if not a["recovered"]:
+            tried = [" ".join(x["inserted"]) for x in a["attempts"] if x["inserted"]]
+            self.recoveries.append(dict(recovered=False, tried=tried))
+            return converged, messages + [f"(recovery tried: {', '.join(tried) or 'nothing'})"]
+        with open(a["report"][:-4] + ".inp", encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        keep, self.recover = self.recover, False
+        try:
+            ok, again = self.run(lines)  # once more, so that the state holds the point
+        finally:
+            self.recover = keep
+        self.recoveries.append(dict(recovered=ok, inserted=a["inserted"]))
+        return ok, again
 
     def lines(self, c, kind, extra):
         reac = (f"reac fuel {c['fuel']} wt%=100 t,k={c['tf']!r} oxid {c['oxid']} wt%=100 t,k={c['to']!r}")
@@ -167,6 +201,7 @@ class Worker:
         v = self.v
         kind = c["kind"]
         tp = f"p,bar={c['p']!r} t,k={c['t']!r}"
+        self.recoveries = []
         if kind in ("tp", "hp"):
             extra = tp if kind == "tp" else f"p,bar={c['p']!r}"
         else:
@@ -178,7 +213,8 @@ class Worker:
             extra = {"sp": f"p,bar={c['p']!r} s/r={s!r}", "tv": f"t,k={c['t']!r} v,cc/g={vol / 100.0!r}",
                      "uv": f"v,cc/g={vol / 100.0!r}", "sv": f"s/r={s!r} v,cc/g={vol / 100.0!r}"}[kind]
         ok, messages = self.run(self.lines(c, kind, extra))
-        result = dict(converged=ok, messages=messages)
+        result = dict(converged=ok, messages=messages, recoveries=self.recoveries)
+        self.recoveries = []
         if ok:
             result["engine"] = self.engine_point()
         try:
@@ -257,13 +293,13 @@ def agrees(kind, eng, ref):
     return None
 
 
-def worker_main(scratch):
+def worker_main(scratch, recover=False):
     # Results go to the original standard output; whatever the engine or Cantera print
     # goes to standard error.
     results = os.fdopen(os.dup(1), "w")
     os.dup2(2, 1)
     sys.stdout = sys.stderr
-    w = Worker(scratch)
+    w = Worker(scratch, recover)
     for line in sys.stdin:
         c = json.loads(line)
         try:
@@ -278,12 +314,12 @@ def worker_main(scratch):
 
 
 def compile_library(directory):
-    code = ("import sys; sys.path.insert(0, %r); from vorel import cli; cli.compile_library(%r)"
-            % (os.path.join(ROOT, "python"), directory))
+    # the installed package: the source tree's has no compiled vorel._outcome
+    code = "from vorel import cli; cli.compile_library(%r)" % directory
     subprocess.run([sys.executable, "-c", code], check=True, timeout=600)
 
 
-def run_batch(batch, library, limit):
+def run_batch(batch, library, limit, recover=False):
     """Runs the cases in one worker after another; a worker that dies or passes the time
     limit of its current case costs that case only. Returns {id: result}."""
     results = {}
@@ -293,7 +329,8 @@ def run_batch(batch, library, limit):
         log = open(os.path.join(scratch, "worker.err"), "w+")
         os.symlink(library, os.path.join(scratch, "thermo.lib"))
         open(os.path.join(scratch, "trans.lib"), "wb").close()
-        proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--worker", scratch],
+        proc = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--worker", scratch]
+                                + (["--recover"] if recover else []),
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True)
         current = None
         try:
@@ -346,10 +383,11 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--workers", type=int, default=max(1, (os.cpu_count() or 2) - 1))
     ap.add_argument("--limit", type=float, default=60.0, help="seconds per case (engine and Cantera)")
+    ap.add_argument("--recover", action="store_true", help="failed cases go on through the command's recovery")
     ap.add_argument("--worker", help=argparse.SUPPRESS)
     a = ap.parse_args()
     if a.worker:
-        worker_main(a.worker)
+        worker_main(a.worker, a.recover)
         return 0
 
     started = time.monotonic()
@@ -361,7 +399,7 @@ def main():
     batches = [cases[k::a.workers] for k in range(a.workers)]
     results = {}
     with concurrent.futures.ThreadPoolExecutor(a.workers) as pool:
-        for r in pool.map(lambda b: run_batch(b, library, a.limit), batches):
+        for r in pool.map(lambda b: run_batch(b, library, a.limit, a.recover), batches):
             results.update(r)
 
     n = len(cases)
@@ -376,7 +414,21 @@ def main():
     disagree = {i: d for i, d in disagree.items() if d}
     fails_cantera_solves = [i for i, r in results.items() if not r["converged"] and "cantera" in r]
 
-    print(f"cases {n}, seed {a.seed}, {time.monotonic() - started:.0f} s")
+    print(f"cases {n}, seed {a.seed}, {time.monotonic() - started:.0f} s"
+          + (", through the command's recovery" if a.recover else ""))
+    if a.recover:
+        rec = [i for i, r in results.items() if any(x.get("recovered") for x in r.get("recoveries", []))]
+        solved = [i for i, r in results.items() if "cantera" in r]
+        conv_solved = [i for i in solved if results[i]["converged"]]
+        print(f"recovered {len(rec)}; of the {len(solved)} cases Cantera solves, {len(conv_solved)} converge "
+              f"({100.0 * len(conv_solved) / max(len(solved), 1):.2f}%)")
+        inserted = {}
+        for i in rec:
+            for x in results[i]["recoveries"]:
+                if x.get("recovered"):
+                    key = " ".join(x["inserted"]) or "(alone)"
+                    inserted[key] = inserted.get(key, 0) + 1
+        print("  inserted: " + ", ".join(f"{k} {v}" for k, v in sorted(inserted.items(), key=lambda kv: -kv[1])))
     print(f"converged {len(converged)} ({100.0 * len(converged) / n:.1f}%); ended with failure messages "
           f"{n - len(converged) - len(crashed) - len(hung) - len(silent) - len(sweep_errors)}; "
           f"crashed {len(crashed)}; timed out {len(hung)}; failed without a message {len(silent)}; "

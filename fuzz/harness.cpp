@@ -46,9 +46,14 @@ void initialise() {
 #define VOREL_SAVE_BLOCK(Type, block) initial->block = block;
   VOREL_STATE_BLOCKS(VOREL_SAVE_BLOCK)
 #undef VOREL_SAVE_BLOCK
-  char tmpl[] = "/tmp/vorel-fuzz-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  dir = std::string(tmpl) + "/";
+  // The run's files live in memory when the system offers a memory file system: creating
+  // and removing half a dozen files per input on a disk costs more than the run itself.
+  char shm[] = "/dev/shm/vorel-fuzz-XXXXXX";
+  char tmp[] = "/tmp/vorel-fuzz-XXXXXX";
+  const char* made = mkdtemp(shm);
+  if (!made) made = mkdtemp(tmp);
+  if (!made) std::abort();
+  dir = std::string(made) + "/";
   std::atexit(remove_scratch);
   set_console_sink(silent);
   std::ifstream f(VOREL_FUZZ_STANDARD_LIBRARY, std::ios::binary);

@@ -67,7 +67,8 @@ PyObject* point_dict(const PointOutcome& p) {
             put(d, "ip", PyLong_FromLong(p.ip)) && put(d, "it", PyLong_FromLong(p.it)) && put(d, "column", PyLong_FromLong(p.column)) &&
             put(d, "t", PyFloat_FromDouble(p.t)) && put(d, "p", PyFloat_FromDouble(p.p)) &&
             put(d, "oxf", PyFloat_FromDouble(p.oxf)) && put(d, "status", text(status_name(p.status))) &&
-            put(d, "kind", kind_name(p.kind)) && put(d, "messages", message_list(p.messages));
+            put(d, "kind", kind_name(p.kind)) && put(d, "messages", message_list(p.messages)) &&
+            put(d, "warnings", message_list(p.warnings));
   if (!ok) Py_CLEAR(d);
   return d;
 }
@@ -95,7 +96,8 @@ PyObject* case_dict(const CaseOutcome& c) {
   bool ok = put(d, "number", PyLong_FromLong(c.number)) && put(d, "name", text(c.name)) &&
             put(d, "problem", text(c.problem)) && put(d, "read", PyBool_FromLong(c.read)) &&
             put(d, "run", PyBool_FromLong(c.run)) && put(d, "points_assigned", PyLong_FromLong(c.points_assigned)) &&
-            put(d, "points", list_of(c.points, point_dict)) && put(d, "messages", message_list(c.messages));
+            put(d, "points", list_of(c.points, point_dict)) && put(d, "messages", message_list(c.messages)) &&
+            put(d, "warnings", message_list(c.warnings));
   if (!ok) Py_CLEAR(d);
   return d;
 }
@@ -108,6 +110,7 @@ extern "C" __attribute__((visibility("default"))) PyObject* vorel_run_outcome() 
   if (d == nullptr) return nullptr;
   bool ok = put(d, "cases_read", PyLong_FromLong(r.cases_read)) &&
             put(d, "cases_run", PyLong_FromLong(r.cases_run)) && put(d, "fatal", message_list(r.fatal)) &&
+            put(d, "warnings", message_list(r.warnings)) &&
             put(d, "cases", list_of(r.cases, case_dict)) &&
             put(d, "messages_dropped", PyLong_FromLong(r.messages_dropped));
   if (!ok) Py_CLEAR(d);

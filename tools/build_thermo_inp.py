@@ -782,6 +782,15 @@ def entry_lines(e):
     return lines
 
 
+def check_report_fields(r):
+    """The report lists a reactant's formula with F8.5 per atom count: a count it would
+    print as asterisks is refused (write such a formula per repeat unit)."""
+    for symbol, count in r.elements:
+        if len(f"{count:8.5f}") > 8:
+            raise BuildError(f"reactant {r.name}: {count:g} atoms of {symbol} do not fit the report's F8.5 "
+                             f"field; write its formula per repeat unit")
+
+
 def reactant_lines(r):
     lines = [f"{r.name:<15}{r.comment}".rstrip()]
     lines.append(line_b(len(r.ranges), r.date, r.elements, r.code, r.mw_text, r.value))
@@ -914,6 +923,8 @@ def build(xml_path):
         reactants = reactant_enthalpies.reactant_entries(phases, air, ATOMIC_WEIGHTS)
     except LookupError as exc:
         raise BuildError(str(exc)) from None
+    for r in reactants:
+        check_report_fields(r)
 
     date = library_date(phases)
     heavy = [e for e in entries if is_heavy_gas(e)]

@@ -175,7 +175,9 @@ def handbook_liquid(weights, name, key, elements):
 
 
 def htpb(phases, weights):
-    """HO-(C4H6)n-OH: n polymerised butadiene units and two hydroxyl end groups.
+    """HO-(C4H6)n-OH: n polymerised butadiene units and two hydroxyl end groups, written
+    per repeat unit (the chain divided by n: C4 H6+2/n O2/n), so that the formula fits
+    the report's fields; the enthalpy per kilogram is the chain's.
     Unit: butadiene gas (database) - its vaporisation - polymerisation enthalpy.
     End group: the change from n-butane to 1-butanol (database, gas)."""
     butadiene = find(phases, "C4H6  1,3-butadi")
@@ -185,13 +187,16 @@ def htpb(phases, weights):
     unit = gas - value("dHvap C4H6 298") + value("dHp C4H6")
     oh = (h_r(butanol, T0) - h_r(butane, T0)) * R
     n = HTPB_UNITS
-    h = n * unit + 2 * oh
-    elements = [("C", 4.0 * n), ("H", 6.0 * n + 2), ("O", 2.0)]
-    report = (f"HTPB: 298.150 K, {h:.3f} J/mol for HO-(C4H6){n}-OH = {n} x unit {unit:.3f} "
+    chain = [("C", 4.0 * n), ("H", 6.0 * n + 2), ("O", 2.0)]
+    elements = [("C", 4.0), ("H", 6.0 + 2.0 / n), ("O", 2.0 / n)]
+    mw_text = f"{formula_weight(elements, weights):.5f}"
+    # the chain's enthalpy per kilogram, times the unit's weight as written
+    h = (n * unit + 2 * oh) / formula_weight(chain, weights) * float(mw_text)
+    report = (f"HTPB: 298.150 K, {h:.3f} J/mol per C4H6 unit of HO-(C4H6){n}-OH = unit {unit:.3f} "
               f"[C4H6 gas {gas:.3f} - dHvap {value('dHvap C4H6 298'):.1f} + dHp {value('dHp C4H6'):.1f}] "
-              f"+ 2 x OH end group {oh:.3f} [1-butanol - n-butane, database]")
-    comment = f"HTPB as HO-(C4H6){n}-OH, derived (tools/)"
-    return Reactant("HTPB", T0, elements, 1, f"{formula_weight(elements, weights):.5f}", h, comment, report)
+              f"+ 2/{n} x OH end group {oh:.3f} [1-butanol - n-butane, database]")
+    comment = f"HTPB per C4H6 unit of HO-(C4H6){n}-OH, derived (tools/)"
+    return Reactant("HTPB", T0, elements, 1, mw_text, h, comment, report)
 
 
 def air(ph):

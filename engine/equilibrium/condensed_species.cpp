@@ -8,6 +8,7 @@
 #include "equilibrium/cphs.h"
 #include "equilibrium/iteration_state.h"
 #include "io/report_sink.h"
+#include "state/run_outcome.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
 #include "state/workspace.h"
@@ -369,7 +370,7 @@ Next singular_while_iterating() {
     if (msing <= nlm) {
       if (st.reduced_set) {
         if (nlm < st.first_eliminated || nlm <= 1) return Next::fail;
-        report("(/' WARNING!! POINT',I3,                                           ' USES A REDUCED SET OF COMPONENTS',/                            ' SPECIES CONTAINING THE ELIMINATED COMPONENT ARE OMITTED.'       ,/                                                            ' IT MAY BE NECESSARY TO RERUN WITH INSERTED CONDENSED SPECIES'   ,/' CONTAINING COMPONENT ',A8,'(EQLBRM)')",
+        report_warning(OutcomeKind::reduced_components, "(/' WARNING!! POINT',I3,                                           ' USES A REDUCED SET OF COMPONENTS',/                            ' SPECIES CONTAINING THE ELIMINATED COMPONENT ARE OMITTED.'       ,/                                                            ' IT MAY BE NECESSARY TO RERUN WITH INSERTED CONDENSED SPECIES'   ,/' CONTAINING COMPONENT ',A8,'(EQLBRM)')",
                {indx.npt, st.names[nlm].view()});
         indx.nlm = nlm - 1;
         return Next::pass;

@@ -4,6 +4,7 @@
 
 #include "equilibrium/iteration_state.h"
 #include "io/report_sink.h"
+#include "state/run_outcome.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
 #include "state/workspace.h"
@@ -112,7 +113,7 @@ Next final_results() {
 
   const double gas_fraction = comp.enn / prtout.totn(k);
   if (gas_fraction < single_1e_4)
-    report("(/' WARNING!  RESULTS MAY BE WRONG FOR POINT',I3,' DUE TO',        /' LOW MOLE FRACTION OF GASES (',E15.8,') (EQLBRM)')",
+    report_warning(OutcomeKind::low_gas_fraction, "(/' WARNING!  RESULTS MAY BE WRONG FOR POINT',I3,' DUE TO',        /' LOW MOLE FRACTION OF GASES (',E15.8,') (EQLBRM)')",
            {indx.npt, gas_fraction});
 
   if (miscr.trace != 0.0) {

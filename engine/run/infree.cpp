@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "io/report_sink.h"
+#include "state/run_outcome.h"
 #include "state/blocks.h"
 #include "state/workspace.h"
 
@@ -130,7 +131,7 @@ class Collector {
     lcin_(ncin_) = 0;
     bool after_case = ncin_ > 1 && lcin_(ncin_ - 1) < 0 && cin_(ncin_ - 1).view().substr(0, 4) == "case";
     if (!after_case) {
-      report("(/' WARNING!!  UNACCEPTABLE NUMBER ',A15,' (INFREE)')", {cin_(ncin_).view()});
+      report_warning(OutcomeKind::input_ignored, "(/' WARNING!!  UNACCEPTABLE NUMBER ',A15,' (INFREE)')", {cin_(ncin_).view()});
     }
   }
 
@@ -138,7 +139,7 @@ class Collector {
     if (full_) return;
     if (ncin_ >= dataset_capacity) {
       full_ = true;
-      report("(/' WARNING!!  MORE THAN',I4,' ENTRIES IN ONE DATASET, THE REST IS IGNORED (INFREE)')",
+      report_warning(OutcomeKind::input_ignored, "(/' WARNING!!  MORE THAN',I4,' ENTRIES IN ONE DATASET, THE REST IS IGNORED (INFREE)')",
              {dataset_capacity});
       return;
     }
@@ -149,7 +150,7 @@ class Collector {
   }
 
   void warn_long_token() {
-    report("(/' WARNING!!  TOKEN LONGER THAN',I3,' CHARACTERS, ONLY ',A24,' IS KEPT (INFREE)')",
+    report_warning(OutcomeKind::input_ignored, "(/' WARNING!!  TOKEN LONGER THAN',I3,' CHARACTERS, ONLY ',A24,' IS KEPT (INFREE)')",
            {token_capacity, std::string_view(buffer_, token_capacity)});
   }
 

@@ -2,11 +2,13 @@
 #include "run/input.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/report_sink.h"
+#include "state/run_outcome.h"
 #include "run/infree.h"
 #include "species/react.h"
 #include "species/utherm.h"
@@ -36,10 +38,26 @@ struct CaseReading {
 using Dataset = KeywordDataset;
 
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The whole part of an input number as an integer, when the integer can hold it (NaN and
+// values beyond its range cannot be converted: the caller reports them).
+bool whole_number(double v, Int& out) {
+  const double w = std::trunc(v);
+  if (!(w >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+        w <= static_cast<double>(std::numeric_limits<Int>::max()))) {
+    return false;
+  }
+  out = static_cast<Int>(w);
+  return true;
+}
+
+void unacceptable_number(std::string_view text) {
+  report_warning(OutcomeKind::input_ignored, "(/' WARNING!!  UNACCEPTABLE NUMBER ',A15,' (INPUT)')", {text});
+}
 bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
 void did_not_recognize(std::string_view label) {
-  report("('  WARNING!!  DID NOT RECOGNIZE ',A15,' (INPUT)'/)", {label});
+  report_warning(OutcomeKind::input_ignored, "('  WARNING!!  DID NOT RECOGNIZE ',A15,' (INPUT)'/)", {label});
 }
 
 void fatal_dataset_error() { report_failure(OutcomeKind::dataset, "(/' FATAL ERROR IN DATASET (INPUT)')"); }
@@ -115,7 +133,7 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
       continue;
     }
     if (d.lcin(i) > 0) {
-      report("(/' WARNING!!  LITERAL EXPECTED FOR ',A15,'(INPUT)')", {d.text(i)});
+      report_warning(OutcomeKind::input_ignored, "(/' WARNING!!  LITERAL EXPECTED FOR ',A15,'(INPUT)')", {d.text(i)});
       ++i;
       continue;
     }
@@ -130,7 +148,7 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
     bool number_next = d.is_number(i + 1);
     double value = number_next ? d.dpin(i + 1) : 0.0;
     if (n == 0) {
-      report("(/' WARNING!!  ',A15,' GIVEN BEFORE THE FIRST fuel, oxid OR name LABEL, IGNORED (INPUT)')", {lab});
+      report_warning(OutcomeKind::input_ignored, "(/' WARNING!!  ',A15,' GIVEN BEFORE THE FIRST fuel, oxid OR name LABEL, IGNORED (INPUT)')", {lab});
       i += number_next ? 2 : 1;
       continue;
     }
@@ -185,7 +203,7 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
       reactn.rnum(n, k) = d.number_of(i + 1, i) ? d.dpin(i + 1) : 1.0;
       i += 2;
     } else {
-      report("(/' WARNING!! ',A15,' NOT RECOGNIZED (INPUT)')", {lab});
+      report_warning(OutcomeKind::input_ignored, "(/' WARNING!! ',A15,' NOT RECOGNIZED (INPUT)')", {lab});
       ++i;
     }
   }
@@ -283,7 +301,7 @@ void problem_flags(Dataset& d, CaseReading& c) {
 // Keeps the first limit values of a list, with a note when there were more.
 int within_limit(int m, int limit, std::string_view list) {
   if (m <= limit) return m;
-  report("(/' NOTE!! MAXIMUM NUMBER OF ASSIGNED ',A5,' VALUES IS',I3,' (INPUT)'/)", {list, limit});
+  report_warning(OutcomeKind::input_ignored, "(/' NOTE!! MAXIMUM NUMBER OF ASSIGNED ',A5,' VALUES IS',I3,' (INPUT)'/)", {list, limit});
   return limit;
 }
 
@@ -327,7 +345,8 @@ void problem_values(std::string_view lab, int length, const Dataset& d, int firs
     for (int k = 1; k <= indx.np; ++k) inpt.v(k) = v[k - 1] * x;
   } else if (either("nfz", "nfr")) {
     rockt.froz = 1;
-    rockt.nfz = static_cast<Int>(std::trunc(v[0]));
+    // A value no integer holds leaves the freezing point where it was.
+    if (!whole_number(v[0], rockt.nfz)) unacceptable_number(d.text(first_number));
   } else if (starts(lab, "s/r")) {
     miscr.s0 = v[0];
   } else if (either("u/r", "ur")) {
@@ -581,7 +600,7 @@ void input(Flag& readok, Flag& caseok, InsertList& ensert) {
       complete_case(c, caseok);
       return;
     } else {
-      report("(/' WARNING!!  A KEYWORD IS MISSING (INPUT)')");
+      report_warning(OutcomeKind::input_ignored, "(/' WARNING!!  A KEYWORD IS MISSING (INPUT)')");
     }
   }
 }

@@ -105,7 +105,7 @@ void insert_condensed(const InsertList& ensert) {
       if (j > max_species || !(cdata.prod(j).view() == ensert(i).view())) continue;
       found = true;
       if (indx.npr >= max_in_solution) {
-        report("(/' WARNING!!! ',A16,'NOT INSERTED: MORE THAN',I3,' CONDENSED SPECIES (main)')",
+        report_warning(OutcomeKind::not_inserted, "(/' WARNING!!! ',A16,'NOT INSERTED: MORE THAN',I3,' CONDENSED SPECIES (main)')",
                {ensert(i).view(), max_in_solution});
         break;
       }
@@ -114,7 +114,7 @@ void insert_condensed(const InsertList& ensert) {
       if (!miscl.short_bn) report("(1X,A16,'INSERTED')", {cdata.prod(j).view()});
       break;
     }
-    if (!found) report("(/' WARNING!!!',A16,'NOT FOUND FOR INSERTION')", {ensert(i).view()});
+    if (!found) report_warning(OutcomeKind::not_inserted, "(/' WARNING!!!',A16,'NOT FOUND FOR INSERTION')", {ensert(i).view()});
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "io/format.h"
 #include "io/report_sink.h"
+#include "state/run_outcome.h"
 #include "species/library_entries.h"
 #include "species/library_memory.h"
 #include "species/thermo_records.h"
@@ -238,7 +239,7 @@ void react() {
       }
       a = reactn.pecwt(n) = 100.0;
       amount_given[k] = true;
-      report("(/' WARNING!!  AMOUNT MISSING FOR REACTANT',I3,'.'/' PROGRAM SETS WEIGHT PERCENT = 100. (REACT)')", {n});
+      report_warning(OutcomeKind::amount_missing, "(/' WARNING!!  AMOUNT MISSING FOR REACTANT',I3,'.'/' PROGRAM SETS WEIGHT PERCENT = 100. (REACT)')", {n});
     } else if (a > 0.0) {
       amount_given[k] = true;
     }

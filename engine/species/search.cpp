@@ -11,6 +11,7 @@
 
 #include "io/format.h"
 #include "io/report_sink.h"
+#include "state/run_outcome.h"
 #include "species/library_entries.h"
 #include "species/library_memory.h"
 #include "species/thermo_records.h"
@@ -365,7 +366,7 @@ void search() {
 
   const int nonly = clamped(indx.nonly, max_list_names);
   for (int k = indx.ngc + 1; k <= nonly; ++k)
-    report("(/' WARNING!!  ',A15,' NOT A PRODUCT IN thermo.lib FILE (SEARCH)')", {cdata.prod(k).view()});
+    report_warning(OutcomeKind::not_a_product, "(/' WARNING!!  ',A15,' NOT A PRODUCT IN thermo.lib FILE (SEARCH)')", {cdata.prod(k).view()});
 
   // Elements without a single-atom gas get an element entry of their own.
   indx.nspx = indx.ngc;

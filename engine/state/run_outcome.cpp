@@ -16,8 +16,9 @@ constexpr std::string_view kind_names[] = {
     "none",           "missing_input",    "cannot_open",      "input_format",      "dataset",
     "reactants",      "library",          "storage",          "missing_products",  "unsolvable_state",
     "singular_matrix", "iteration_limit", "condensed_set",    "insert_needed",     "electron_balance",
-    "temperature_range", "stopped",       "derivative_singular", "too_many_products"};
-static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::too_many_products) + 1,
+    "temperature_range", "stopped",       "derivative_singular", "too_many_products", "low_gas_fraction",
+    "reduced_components", "input_ignored", "not_a_product",     "amount_missing",    "not_inserted"};
+static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::not_inserted) + 1,
               "one name per kind");
 
 // The lines of a message as one line: each trimmed, runs of blanks made one, empty lines
@@ -126,6 +127,14 @@ void RunOutcome::note(OutcomeKind kind, std::string_view text) {
   add(c->messages, kind, text, messages_dropped);
 }
 
+void RunOutcome::note_warning(OutcomeKind kind, std::string_view text) {
+  if (!running) return;
+  CaseOutcome* c = open_case();
+  if (!c) return add(warnings, kind, text, messages_dropped);
+  if (point_open && !c->points.empty()) return add(c->points.back().warnings, kind, text, messages_dropped);
+  add(c->warnings, kind, text, messages_dropped);
+}
+
 void RunOutcome::note_fatal(OutcomeKind kind, std::string_view text) {
   if (running) add(fatal, kind, text, messages_dropped);
 }
@@ -158,6 +167,14 @@ void report_failure(OutcomeKind kind, std::string_view layout, std::span<const i
   std::string text;
   for (const std::string& line : io::format(layout, items)) text += line + '\n';
   run_outcome.note(kind, text);
+}
+
+void report_warning(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
+  report(layout, items);
+  if (!run_outcome.running) return;
+  std::string text;
+  for (const std::string& line : io::format(layout, items)) text += line + '\n';
+  run_outcome.note_warning(kind, text);
 }
 
 }  // namespace vorel

@@ -38,7 +38,14 @@ enum class OutcomeKind : int {
   temperature_range = 15,   // the point lies outside the temperature range of the species data
   stopped = 16,             // "CALCULATIONS STOPPED AFTER POINT n"
   derivative_singular = 17,  // the derivative system is singular: frozen values stand in
-  too_many_products = 18     // the case's elements make more product species than a case holds
+  too_many_products = 18,    // the case's elements make more product species than a case holds
+  // Warnings: the run goes on and the point or case keeps its results.
+  low_gas_fraction = 19,     // "RESULTS MAY BE WRONG ... LOW MOLE FRACTION OF GASES"
+  reduced_components = 20,   // a point solved with a reduced set of components
+  input_ignored = 21,        // a label, number or value of a dataset that the reader passed over
+  not_a_product = 22,        // a name of an only dataset that the library has no product of
+  amount_missing = 23,       // a reactant without an amount: 100 weight percent assumed
+  not_inserted = 24          // a name of an insert dataset that could not be inserted
 };
 
 // The identifier of a kind ("iteration_limit"); "none" for an unknown number.
@@ -67,6 +74,7 @@ struct PointOutcome {
   PointStatus status = PointStatus::converged;
   OutcomeKind kind = OutcomeKind::none;  // why it failed or stopped
   std::vector<OutcomeMessage> messages;
+  std::vector<OutcomeMessage> warnings;  // said of the point, whatever its status
 };
 
 struct CaseOutcome {
@@ -79,6 +87,7 @@ struct CaseOutcome {
   int ratios = 0;                 // mixture ratios begun
   std::vector<PointOutcome> points;
   std::vector<OutcomeMessage> messages;  // errors outside any point: the case was skipped or ended
+  std::vector<OutcomeMessage> warnings;  // warnings outside any point (the reader's, species selection)
 };
 
 struct RunOutcome {
@@ -90,6 +99,7 @@ struct RunOutcome {
   int cases_read = 0;
   int cases_run = 0;
   std::vector<OutcomeMessage> fatal;  // the error that ended the run early, empty if none
+  std::vector<OutcomeMessage> warnings;  // warnings before the first case
   std::vector<CaseOutcome> cases;
   int messages_dropped = 0;
 
@@ -106,6 +116,7 @@ struct RunOutcome {
   void end_point(PointStatus status);
   void note(OutcomeKind kind, std::string_view text);
   void note_fatal(OutcomeKind kind, std::string_view text);
+  void note_warning(OutcomeKind kind, std::string_view text);  // to the open point, case or run
   void fatal_from_case();   // the open case's errors end the run
 
   bool point_open = false;  // between begin_point and end_point
@@ -118,6 +129,13 @@ struct RunOutcome {
 void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items);
 inline void report_failure(OutcomeKind kind, std::string_view layout, std::initializer_list<io::Item> items = {}) {
   report_failure(kind, layout, std::span<const io::Item>(items.begin(), items.size()));
+}
+
+// A warning: written to the report like report(), and noted among the warnings of the
+// open point (or case, or run) whether or not the report is written.
+void report_warning(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items);
+inline void report_warning(OutcomeKind kind, std::string_view layout, std::initializer_list<io::Item> items = {}) {
+  report_warning(kind, layout, std::span<const io::Item>(items.begin(), items.size()));
 }
 
 // Records one equilibrium point for as long as it lives. At its end the point failed when

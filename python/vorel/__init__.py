@@ -23,6 +23,28 @@ __all__ = ["outcome", "equilibrium", "rocket", "detonation", "shock", "Reactant"
            "species", "sweep", "export_cantera"]
 
 
+def run(case, recover=True):
+    """Runs an input file as the ``vorel run`` command does (the bundled library compiled
+    beside it when needed) and returns what the command knows of it: a dict with
+    ``report``, ``plot``, ``outcome`` (the record of the user's run, as ``outcome()``),
+    ``recoveries``, ``status`` (the command's exit status) and ``lines`` (what the command
+    says on standard error: warnings, recoveries, failures with their likely fix).
+
+    ``recoveries`` holds one account per case whose points failed with the iteration
+    limit, a singular matrix or the low-temperature message (see ``vorel.recovery``):
+    ``case``, ``name``, ``problem``, ``failed`` (the points lost, each with its kind and
+    the engine's message), ``unreached``, ``attempts`` (each run of the case: ``inserted``,
+    the condensed species it inserted, ``input`` and ``report`` files, None for attempts
+    whose files were removed, and ``result``: points converged and failed), ``recovered``
+    (every point converged in one attempt), ``inserted`` and ``report`` (the attempt
+    kept), and ``remaining`` (the points a failed first point cut off, run as cases of
+    their own: ``points``, the 1-based ranges of ratios, pressures and temperatures they
+    hold, with their files and result). With recover=False nothing is run again."""
+    from vorel import cli
+
+    return cli.run(case, recover=recover)
+
+
 def outcome():
     """What happened in the last run of ``py_vorel.py_vorel`` in this process.
 
@@ -51,6 +73,11 @@ def outcome():
       "temperature_range", "stopped", "insert_needed", "dataset", "library", "storage"
       (pick hints by it, not by the text), and ``text``, the engine's own message as in the
       report, its lines joined into one and runs of blanks made one.
+    - ``warnings`` (of the run before its first case, of each case outside its points, and
+      of each point): messages said while the run went on, whatever became of the point,
+      with kinds "low_gas_fraction", "reduced_components", "input_ignored",
+      "not_a_product", "amount_missing" or "not_inserted". A warning is no failure: a point
+      that converged with a warning keeps its results.
     - ``messages_dropped``: messages beyond the first 16 of a point, case or run, not kept.
 
     Points that a case never reached (it ends when the first point of a report column

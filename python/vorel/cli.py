@@ -5,7 +5,10 @@
     vorel plot T.csv X Y    plot columns of a result table into a PNG
 
 Whether a run worked is read from the engine's record of the run (vorel.outcome()), not
-from the report's text. Exit statuses: 0 every case ran and every point converged;
+from the report's text. A case whose points fail with the iteration limit, a singular
+matrix or the low-temperature message is run again with condensed species inserted, and
+the points a failed first point cut off as cases of their own (vorel.recovery; off with
+--no-recover); every recovery and every warning of the run is said on standard error. Exit statuses: 0 every case ran and every point converged;
 1 the run failed (see FAILED below); 2 the command line is wrong; 3 the run is
 incomplete: there are results, but points were lost or cases skipped.
 
@@ -33,7 +36,7 @@ TRANSPORT_LIBRARY = "trans.lib"
 
 COMPLETE, FAILED, USAGE, INCOMPLETE = 0, 1, 2, 3
 STATUSES = f"""exit status:
-  {COMPLETE}  every case ran and every point converged
+  {COMPLETE}  every case ran and every point converged (in the run, or in its recovery)
   {FAILED}  the run failed: a missing case, a directory that cannot be written, a library
      that does not compile, an error that ended the run, or no results at all
   {USAGE}  the command line is wrong
@@ -42,11 +45,31 @@ STATUSES = f"""exit status:
      were skipped; each such case is named on standard error with the engine's message"""
 
 # What a failure of these kinds usually asks of the user, said after the engine's message.
+INSERT_FIX = ("name the condensed species the mixture forms in an insert dataset (insert C(gr) for "
+              "carbon-rich mixtures, insert H2O(cr) below 273 K)")
 HINTS = {
     "too_many_products": "the case's elements make more product species than a case can hold: narrow them "
                          "with an only or omit dataset",
     "insert_needed": "a condensed product is missing from the start: name it in an insert dataset "
                      "(for carbon-rich mixtures: insert C(gr))",
+    "iteration_limit": INSERT_FIX + ", or start the point from a converged neighbour (a list of temperatures "
+                       "or ratios approaching it)",
+    "singular_matrix": INSERT_FIX + ", or omit the species that make the system singular",
+    "condensed_set": "the condensed phases keep changing: insert the stable one, or omit the others",
+    "electron_balance": "drop the ions option, or give a temperature at which ions matter",
+    "temperature_range": "the point lies beyond the species data: assign a state within the library's "
+                         "temperature range",
+    "missing_input": "give an existing input file",
+    "cannot_open": "run in a directory you can write, with files that are not in use",
+    "input_format": "every line must belong to a dataset: start it with a keyword (prob, reac, only, omit, "
+                    "insert, outp, end)",
+    "dataset": "correct the dataset named in the message",
+    "reactants": "correct the reactant named in the message (its formula, amount or temperature)",
+    "library": "compile the species library again (vorel compile)",
+    "storage": "narrow the case: fewer reactants, or product species chosen with an only dataset",
+    "missing_products": "name products of every element of the reactants, or check the reactants' formulas",
+    "unsolvable_state": "assign a state the products can reach",
+    "derivative_singular": "the derivatives are frozen values: insert the condensed species the mixture forms",
 }
 
 
@@ -244,15 +267,26 @@ def case_problem(c):
     return text
 
 
-def judge(case, out, record):
-    """Raises CommandError for a failed run and Incomplete for an incomplete one."""
+def judge(case, out, record, accounts=(), recover=True):
+    """Raises CommandError for a failed run and Incomplete for an incomplete one; cases
+    the recovery brought through count as complete."""
     if record["fatal"]:
         first = record["fatal"][0]
         raise CommandError(f"the run of {case} failed: {with_hint(messages(record['fatal']), first['kind'])} "
                            f"(see {out})")
     cases = record["cases"]
-    problems = [line for line in map(case_problem, cases) if line]
-    if not any(p["status"] == "converged" for c in cases for p in c["points"]):
+    done = recovered_cases(accounts)
+    tried = {a["case"] for a in accounts}
+    problems = []
+    for c in cases:
+        line = None if c["number"] in done else case_problem(c)
+        if line and c["number"] in tried:
+            line += " (the recovery above did not bring every point through)"
+        elif line and not recover and any(p["kind"] in RECOVERABLE for p in c["points"]):
+            line += " (run without --no-recover to have vorel try this)"
+        if line:
+            problems.append(line)
+    if not any(p["status"] == "converged" for c in cases for p in c["points"]) and not any_recovered_results(accounts):
         why = f"no results: {problems[0]}" if problems else "no results: the input holds no case"
         raise CommandError(f"the run of {case} failed: {why} (see {out})")
     if problems:
@@ -273,9 +307,100 @@ def with_unknown_species(text, case):
     return f"{head}; {said}{see}{tail}" if see else f"{text}; {said}"
 
 
-def run_case(case, quiet=False):
+def recovered_cases(accounts):
+    """The case numbers whose every lost point the recovery brought through."""
+    done = set()
+    for a in accounts:
+        if a["recovered"] or (a["remaining"] and all(r["result"] and not r["result"]["failed"]
+                                                     for r in a["remaining"]) and not a["failed"]):
+            done.add(a["case"])
+    return done
+
+
+def any_recovered_results(accounts):
+    """True when an attempt the recovery kept has converged points."""
+    for a in accounts:
+        kept = [x for x in a["attempts"] if a.get("report") and x["report"] == a["report"]] + a["remaining"]
+        if any(x["result"] and x["result"]["converged"] and "beyond_range" not in x["result"] for x in kept):
+            return True
+    return False
+
+
+def recovery_lines(case, accounts):
+    """One line per recovery: what failed, what was run, what came of it."""
+    lines = []
+    for a in accounts:
+        label = f"case {a['case']}" + (f" ({a['name']})" if a["name"] else "")
+        failed = a["failed"][0] if a["failed"] else None
+        what = f"point {failed['number']} failed: {failed['text']}" if failed else "points were lost"
+        if a.get("why_not"):
+            lines.append(f"recovery of {case}, {label}: {what}; not recovered: {a['why_not']}")
+            continue
+        tried = [x["inserted"] for x in a["attempts"] if x["inserted"]]
+        text = f"recovery of {case}, {label}: {what}; "
+        if a["recovered"]:
+            best = next(x for x in a["attempts"] if x["report"] == a["report"])
+            r = best["result"]
+            how = f"run again with insert {' '.join(a['inserted'])}" if a["inserted"] else "run again alone"
+            held = f", holding {' '.join(r['condensed'])}" if r.get("condensed") else ""
+            text += f"{how}: {r['converged']} of {max(r['assigned'], r['points'])} points converged{held} " \
+                    f"(see {a['report']})"
+        else:
+            if tried:
+                text += "inserting " + ", ".join(" ".join(t) for t in tried) + " did not bring it through"
+                beyond = [b for x in a["attempts"] if x["result"] for b in x["result"].get("beyond_range", [])]
+                if beyond:
+                    text += f" (converged only with {beyond[0]}, outside its data)"
+            else:
+                text += "no condensed product passes the free-energy test"
+            if a["inserted"]:
+                text += f" (insert {' '.join(a['inserted'])} gave the most points: see {a['report']})"
+            for part in a["remaining"]:
+                r = part["result"]
+                got = f"{r['converged']} of {max(r['assigned'], r['points'])} points converged" if r else "no results"
+                ins = f" with insert {' '.join(part['inserted'])}" if part["inserted"] else ""
+                text += f"; the points after it run as a case of their own{ins}: {got} (see {part['report']})"
+        lines.append(text)
+    return lines
+
+
+def warning_lines(case, record):
+    """Every warning of the run, with where it was said."""
+    lines = [f"warning in {case}: {w['text']}" for w in record.get("warnings", [])]
+    for c in record["cases"]:
+        for w in c.get("warnings", []):
+            lines.append(f"warning in {case}, {case_label(c)}: {w['text']}")
+        for p in c["points"]:
+            for w in p.get("warnings", []):
+                lines.append(f"warning in {case}, {case_label(c)}, point {p['number']}: {w['text']}")
+    return lines
+
+
+def run(case, recover=True, quiet=True):
+    """Runs an input file as the command does; returns a dict: ``report``, ``plot`` (None
+    when no plot file was written), ``outcome`` (the run's record, see vorel.outcome),
+    ``recoveries`` (one account per case that was recovered: what failed, each attempt
+    with the species it inserted, its input and report files and its result, and the
+    points run as cases of their own), ``status`` (the command's exit status) and
+    ``lines`` (what the command says on standard error)."""
+    result = {"report": None, "plot": None, "outcome": None, "recoveries": [], "status": COMPLETE, "lines": []}
+    try:
+        out, plot, record, accounts = run_case(case, quiet, recover, result)
+        result.update(report=out, plot=plot)
+    except Incomplete as exc:
+        result.update(report=exc.out, plot=exc.plot, status=INCOMPLETE)
+        result["lines"] += exc.lines
+    except (CommandError, OSError) as exc:
+        result.update(status=FAILED)
+        result["lines"].append(str(exc))
+    return result
+
+
+def run_case(case, quiet=False, recover=True, result=None):
     """Runs an input file beside a compiled bundled library; returns (report, plot file or
-    None). Raises CommandError when the run failed, Incomplete when it lost points."""
+    None, record, recoveries). Raises CommandError when the run failed, Incomplete when it
+    lost points. The lines on warnings and recoveries go to result["lines"] (or standard
+    error) before any failure is raised."""
     if not os.path.isfile(case):
         raise CommandError(f"{case} does not exist")
     directory, myfile = os.path.split(os.path.abspath(case))
@@ -292,18 +417,39 @@ def run_case(case, quiet=False):
         raise CommandError(f"the run of {case} wrote no report")
     fresh_plot = os.path.exists(plot) and stale.get(plot) != os.stat(plot).st_mtime_ns
     plot = plot if fresh_plot else None
+    accounts = []
+    if recover:
+        from vorel import recovery
+
+        accounts = recovery.recover(directory, myfile, record, run_engine, LIBRARY_TEXT)
+    said = warning_lines(case, record) + recovery_lines(case, accounts)
+    if result is not None:
+        result.update(outcome=record, recoveries=accounts)
+        result["lines"] += said
+    else:
+        sys.stdout.flush()
+        for line in said:
+            print(f"vorel: {line}", file=sys.stderr)
     try:
-        judge(case, out, record)
+        judge(case, out, record, accounts, recover)
     except Incomplete as exc:
         exc.out, exc.plot = out, plot
         raise
     except CommandError as exc:
         raise CommandError(with_unknown_species(str(exc), case)) from None
-    return out, plot
+    return out, plot, record, accounts
+
+
+RECOVERABLE = ("iteration_limit", "singular_matrix", "insert_needed")
 
 
 def add_options(parser, default):
-    parser.add_argument("--quiet", action="store_true", default=default, help="print nothing but errors")
+    parser.add_argument("--quiet", action="store_true", default=default,
+                        help="print nothing but errors, warnings and recoveries")
+    parser.add_argument("--no-recover", dest="recover", action="store_false",
+                        default=True if default is False else default,
+                        help="do not run failed cases again (with condensed species inserted, or their remaining "
+                             "points as cases of their own)")
 
 
 def parser():
@@ -369,7 +515,7 @@ def main(argv=None):
                 print(f"species library compiled: {lib}")
         else:
             try:
-                out, plot = run_case(args.case, args.quiet)
+                out, plot, _, _ = run_case(args.case, args.quiet, args.recover)
                 lost = []
             except Incomplete as exc:  # the report and plot file are there all the same
                 out, plot, lost = exc.out, exc.plot, exc.lines

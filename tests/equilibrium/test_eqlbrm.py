@@ -130,6 +130,8 @@ CASES = [
     ("alumina", "TP", dict(t=2000.0, p=1.0)),
     ("alumina", "TP", dict(t=800.0, p=1.0)),
     ("alumina", "HP", dict(p=1.0)),
+    # by volume with a condensed phase: the reference searches the pressure
+    ("alumina", "TV", dict(t=1800.0, t0=2000.0, p0=1.0)),
     ("air_ions", "TP", dict(t=5000.0, p=1.0)),
     ("air_ions", "TP", dict(t=8000.0, p=0.1)),
     ("air_ions", "TP", dict(t=1500.0, p=1.0)),

@@ -317,3 +317,32 @@ def test_low_temperature_gas_model_of_the_cryogens(build):
         model_cp = r.low_temperature_sensible(gas, 199.5) / 0.5
         polynomial_cp = tool.cp(ph.low_v, 200.0) * r.R
         assert model_cp == pytest.approx(polynomial_cp, rel=5e-3), gas
+
+
+@pytest.mark.parametrize("count, fits", [(99.99999, True), (6.04, True), (100.0, False), (302.0, False),
+                                         (-10.0, False)])
+def test_build_refuses_a_reactant_formula_that_would_print_asterisks(count, fits):
+    tool = build_tool()
+    sys.path.insert(0, TOOLS)
+    try:
+        import reactant_enthalpies as re_
+    finally:
+        sys.path.remove(TOOLS)
+    r = re_.Reactant("X", 298.15, [("C", 1.0), ("H", count)], 1, "1.0", 0.0, "", "")
+    if fits:
+        tool.check_report_fields(r)
+    else:
+        with pytest.raises(tool.BuildError, match="do not fit the report's F8.5 field"):
+            tool.check_report_fields(r)
+
+
+def test_htpb_per_repeat_unit_prints_its_formula_with_the_chains_enthalpy_per_kg(tmp_path):
+    cli.compile_library(str(tmp_path))
+    report = run_case(tmp_path, ["prob tp p,bar=1 t,k=3000", "reac fuel HTPB wt%=100 t,k=298.15", "end"],
+                      read_data=1, buffered=False)
+    formula = report[next(i for i, line in enumerate(report) if "HTPB" in line and "F:" in line) + 1]
+    assert "*" not in formula and formula.split() == ["C", "4.00000", "H", "6.04000", "O", "0.04000"]
+    # the chain HO-(C4H6)50-OH as the library held it before: 548928.802 J/mol, 2738.53668 g/mol
+    h = py_vorel.reactn.enth[0] * py_vorel.miscr.rr[()] / 1000.0  # J/mol of the unit
+    mw = float(py_vorel.reactn.rmw[0])
+    assert h / mw == pytest.approx(548928.802 / 2738.53668, rel=1e-7)

@@ -40,9 +40,10 @@ def lost_line(case, detail):
 @pytest.mark.parametrize("name, status, detail", [
     ("good", 0, None),
     ("partial", 3, "case 1: 2 of 3 points lost (2-3), point 2: THE TEMPERATURE= 0.3000E+05 IS OUT OF RANGE FOR "
-                   "POINT 2(EQLBRM); CALCULATIONS STOPPED AFTER POINT 2(EQLBRM)"),
+                   "POINT 2(EQLBRM); CALCULATIONS STOPPED AFTER POINT 2(EQLBRM); the point lies beyond the species "
+                   "data: assign a state within the library's temperature range"),
     ("skipped", 3, "case 1 skipped: ASSIGNED VALUES OF TEMPERATURE ARE MISSING IN prob DATASET (INPUT); "
-                   "FATAL ERROR IN DATASET (INPUT)"),
+                   "FATAL ERROR IN DATASET (INPUT); correct the dataset named in the message"),
 ])
 def test_status_and_the_cases_that_lost_points(cases, name, status, detail):
     case = cases[name]

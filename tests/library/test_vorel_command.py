@@ -123,7 +123,7 @@ def test_directory_that_cannot_be_written(args):
 ])
 def test_failed_run(tmp_path, lines, why):
     (tmp_path / "bad.inp").write_text("\n".join(lines) + "\n")
-    line = failure(vorel("run", "--quiet", str(tmp_path / "bad.inp")))
+    line = failure(vorel("run", "--quiet", "--no-recover", str(tmp_path / "bad.inp")))
     assert line.startswith(f"vorel: the run of {tmp_path / 'bad.inp'} failed: ") and why in line
     assert line.endswith(f"(see {tmp_path / 'bad.out'})")
 

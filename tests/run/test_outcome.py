@@ -129,3 +129,31 @@ def test_missing_input_file_is_recorded_without_a_report(tmp_path, capsys):
     record = vorel.outcome()
     assert record["fatal"] == [{"kind": "missing_input", "text": f"{tmp_path}/absent.inp DOES NOT EXIST"}]
     assert (record["cases_read"], record["cases"]) == (0, [])
+
+
+H2_O2_298 = "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"
+
+
+@pytest.mark.parametrize("lines, where, kind, text", [
+    # water at 300 K: nearly all liquid, the point converges with the warning
+    (["prob tp p,bar=1 t,k=300 o/f=7.936", H2_O2_298], "point", "low_gas_fraction",
+     "WARNING! RESULTS MAY BE WRONG FOR POINT 1 DUE TO LOW MOLE FRACTION OF GASES"),
+    (["prob tp p,bar=1 t,k=3000 xyz=3 o/f=8", H2_O2_298], "case", "input_ignored", "WARNING!! DID NOT RECOGNIZE xyz (INPUT)"),
+    (["prob tp p,bar=1 t,k=3000 o/f=8", H2_O2_298, "only H2 H2O O2 XX"], "case", "not_a_product",
+     "WARNING!! XX NOT A PRODUCT IN thermo.lib FILE (SEARCH)"),
+    (["prob tp p,bar=1 t,k=300 o/f=8", H2_O2_298, "insert NOPE"], "case", "not_inserted",
+     "WARNING!!! NOPE NOT FOUND FOR INSERTION"),
+])
+def test_warnings_of_a_successful_run_are_recorded_apart_from_failures(tmp_path, lines, where, kind, text):
+    from support import thermo_lib_writer
+
+    report = thermo_lib_writer.run_with_library(tmp_path, lines)
+    record = vorel.outcome()
+    (case,) = record["cases"]
+    assert [p["status"] for p in case["points"]] == ["converged"] and case["messages"] == []
+    # a warning is no failure (a converged point may still carry a singular matrix it got past)
+    assert all(m["kind"] != kind for p in case["points"] for m in p["messages"])
+    warnings = case["points"][0]["warnings"] if where == "point" else case["warnings"]
+    assert [w["kind"] for w in warnings] == [kind]
+    assert warnings[0]["text"].startswith(text)
+    assert warnings[0]["text"] in one_line(" ".join(report))  # said in the report as before

@@ -327,8 +327,9 @@ class Reference:
     element order), with the Cantera phases of the engine's species data.
 
     A condensed phase takes part at a temperature only inside its own range (the first
-    entry's lower to the last entry's upper limit), as the engine admits it; by volume
-    only gaseous mixtures are solved."""
+    entry's lower to the last entry's upper limit), as the engine admits it. States by
+    volume with condensed phases are met by a root search on the pressure over (T, P)
+    equilibria, the volume being the gas's alone, as the engine counts it."""
 
     def __init__(self, b0):
         import cantera as ct
@@ -447,11 +448,49 @@ class Reference:
             return self._tp(a, b)
         if kind in ("HP", "SP"):
             return self._on_temperature(kind[0].lower(), a / self.R, b)
-        if self.condensed:
-            raise ValueError("states by volume are solved for gaseous mixtures only")
+        tv = self._tv_condensed if self.condensed else self._tv
         if kind == "TV":
-            return self._tv(a, b)
-        return self._on_temperature("u" if kind == "UV" else "s", a / self.R, b, at=self._tv)
+            return tv(a, b)
+        return self._on_temperature("u" if kind == "UV" else "s", a / self.R, b, at=tv)
+
+    def _tv_condensed(self, T, V):
+        """(T, V) with condensed phases: the pressure at which the (T, P) equilibrium's gas
+        volume, n_gas*R*T/P (the engine counts the gas alone), is V; a root search on ln P
+        (the volume falls as the pressure rises), bracketed, then bisection and secant."""
+        ln_v = math.log(V)
+
+        def f(ln_p):
+            return self._tp(T, math.exp(ln_p))["lnv"] - ln_v
+
+        # a first guess from the gas of the starting moles, then a bracket by decades
+        lo = hi = math.log(max(self._start.sum(), 1e-30) * self.R * T / V)
+        f_lo = f_hi = f(lo)
+        step = math.log(10.0)
+        for _ in range(60):
+            if f_lo > 0 and f_hi < 0:
+                break
+            if f_lo <= 0:
+                lo -= step
+                f_lo = f(lo)
+            if f_hi >= 0:
+                hi += step
+                f_hi = f(hi)
+        else:
+            raise ValueError("no pressure gives the assigned volume")
+        for _ in range(200):
+            mid = hi - f_hi * (hi - lo) / (f_hi - f_lo) if f_hi != f_lo else 0.5 * (lo + hi)
+            if not lo < mid < hi or _ % 3 == 2:
+                mid = 0.5 * (lo + hi)  # every third step halves, so the bracket always shrinks
+            f_mid = f(mid)
+            if f_mid > 0:
+                lo, f_lo = mid, f_mid
+            else:
+                hi, f_hi = mid, f_mid
+            if hi - lo < 1e-14 * max(1.0, abs(hi)) or f_mid == 0.0:
+                break
+        res = self._tp(T, math.exp(0.5 * (lo + hi) if f_mid != 0.0 else mid))
+        res["u"] = res["h"] - res["ngas"] * T
+        return res
 
     def equilibrate(self, kind, t=None, p=None, v=None, h=None, s=None):
         """The equilibrium of the assigned state in the engine's units: t in K, p in bar,

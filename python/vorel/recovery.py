@@ -1,0 +1,526 @@
+"""Recovery of failed points: a case whose point failed is run again with condensed
+species inserted, and the points a failed first point cut off are run as cases of their
+own. The engine itself keeps its iteration and its messages (a raw py_vorel run ends as it
+always did); the recovery runs beside the user's run, each from an input file of its own
+(CASE-recoveryN.inp, with its report CASE-recoveryN.out), and each is told in the run's
+result: what failed, what was tried and what came of it.
+
+Which points are recovered: those that failed with the iteration limit, a singular
+matrix, or the low-temperature message (kinds "iteration_limit", "singular_matrix",
+"insert_needed"), and every point a failed point left unreached.
+
+Which condensed species are inserted (the free-energy test): the condensed products the
+engine selected for the case (its elements, its only and omit lists), each at the
+temperatures in question (the point's temperature when it is assigned; otherwise the
+point's starting temperature and 200 to 4000 K in steps of 100 K) and the point's pressure:
+
+  - the species' temperature interval must hold the temperature (the library gives each
+    phase the interval in which it is the stable one);
+  - among the condensed phases of one formula, only the one of lowest g/RT counts;
+  - it must lie below its own vapour: g_c/RT < g_v/RT + ln(P/1 bar), with g_v the lowest
+    of the library's gases of the same formula (a phase with no gas of its formula passes
+    on the first two tests alone).
+
+Candidates are ranked by how many of the temperatures they pass, then by how far they lie
+below their vapour, and tried one at a time (the first three), then all together; the
+first attempt in which every point of the case converges is kept, else the one that
+converges most points, if it converges more than the original. An attempt whose results
+hold an inserted phase at a temperature outside every interval of its data does not
+count (the engine keeps an inserted phase where its own test would not have added it).
+"""
+
+from __future__ import annotations
+
+import math
+import os
+
+RECOVERABLE = ("iteration_limit", "singular_matrix", "insert_needed")
+KEYWORDS = ("ther", "tran", "prob", "reac", "outp", "omit", "only", "inse")
+SINGLE_TRIES = 3           # candidates tried one at a time
+SCAN_TEMPERATURES = [200.0 + 100.0 * k for k in range(39)]  # 200..4000 K, when T is not assigned
+MAX_RUNS = 24              # recovery runs for one case of the user's input, at most
+T_ASSIGNED = ("tp", "tv")
+
+
+# ---------------------------------------------------------------- the species library text
+
+_library = {}
+
+
+def _field(line, a, b):
+    text = line[a:b].strip().replace("D", "E").replace("d", "e")
+    return float(text) if text else 0.0
+
+
+def library_species(path):
+    """The product species of a library text: {name: (formula, phase, intervals)}, the
+    formula a sorted tuple of (element, atoms), phase 0 for a gas, each interval
+    (t_low, t_high, a1..a7, b1, b2) of the nine-coefficient form."""
+    key = (path, os.path.getmtime(path))
+    if key in _library:
+        return _library[key]
+    with open(path, encoding="ascii", errors="replace") as f:
+        lines = f.read().splitlines()
+    species = {}
+    i = 1  # the first line holds the common temperature ranges
+    while i + 1 < len(lines):
+        if lines[i].startswith("END PRODUCTS"):
+            break
+        name = lines[i][:15].rstrip()
+        head = lines[i + 1]
+        try:
+            n = int(head[0:2])
+            formula = []
+            for k in range(5):
+                el = head[10 + 8 * k:12 + 8 * k].strip()
+                atoms = _field(head, 12 + 8 * k, 18 + 8 * k)
+                if el and atoms:
+                    formula.append((el.upper(), atoms))
+            phase = int(head[50:52])
+        except ValueError:
+            break
+        intervals = []
+        j = i + 2
+        for _ in range(n):
+            t_line, c1, c2 = lines[j], lines[j + 1], lines[j + 2]
+            a = [_field(c1, 16 * k, 16 * k + 16) for k in range(5)] + [_field(c2, 0, 16), _field(c2, 16, 32)]
+            intervals.append((_field(t_line, 0, 11), _field(t_line, 11, 22), a, _field(c2, 48, 64), _field(c2, 64, 80)))
+            j += 3
+        i = j if n else j + 1
+        species[name] = (tuple(sorted(formula)), phase, intervals)
+    _library.clear()
+    _library[key] = species
+    return species
+
+
+def g_over_rt(intervals, t):
+    """g/RT of a species at t, None outside its intervals."""
+    for lo, hi, a, b1, b2 in intervals:
+        if lo <= t <= hi:
+            ln = math.log(t)
+            h = (-a[0] / t**2 + a[1] * ln / t + a[2] + a[3] * t / 2 + a[4] * t**2 / 3 + a[5] * t**3 / 4
+                 + a[6] * t**4 / 5 + b1 / t)
+            s = (-a[0] / (2 * t**2) - a[1] / t + a[2] * ln + a[3] * t + a[4] * t**2 / 2 + a[5] * t**3 / 3
+                 + a[6] * t**4 / 4 + b2)
+            return h - s
+    return None
+
+
+def stable_condensed(products, species, temperatures, p_bar):
+    """The condensed products that pass the free-energy test (see the module's text),
+    best first."""
+    ln_p = math.log(p_bar) if p_bar and p_bar > 0 else 0.0
+    passes = {}
+    for t in temperatures:
+        lowest = {}  # formula: (g/RT, name) of the lowest condensed phase in its interval
+        for name in products:
+            formula, phase, intervals = species.get(name, ((), 0, []))
+            g = g_over_rt(intervals, t) if phase else None
+            if g is not None and (formula not in lowest or g < lowest[formula][0]):
+                lowest[formula] = (g, name)
+        for formula, (g, name) in lowest.items():
+            vapour = [g_over_rt(iv, t) for f, ph, iv in species.values() if ph == 0 and f == formula]
+            vapour = [v for v in vapour if v is not None]
+            margin = g - (min(vapour) + ln_p) if vapour else 0.0
+            if margin < 0.0 or not vapour:
+                count, best = passes.get(name, (0, 0.0))
+                passes[name] = (count + 1, min(best, margin))
+    return sorted(passes, key=lambda n: (-passes[n][0], passes[n][1], n))
+
+
+# ---------------------------------------------------------------- input files: cases and datasets
+
+
+def keyword_of(line):
+    """The keyword that starts a dataset on this line ("end" for any end...), else None."""
+    text = line.lstrip(" \t")
+    if not text or text[0] in "!#":
+        return None
+    word = text[:4]
+    if word[:3] == "end":
+        return "end"
+    return word if word in KEYWORDS else None
+
+
+def split_cases(lines):
+    """The cases of an input, each as its list of datasets (keyword, lines); None when the
+    input compiles a library (its data lines are no datasets)."""
+    cases, datasets = [], []
+    for line in lines:
+        key = keyword_of(line)
+        if key in ("ther", "tran"):
+            return None
+        if key == "end":
+            cases.append(datasets)
+            datasets = []
+        elif key:
+            datasets.append([key, [line]])
+        elif datasets and line.strip() and line.lstrip()[0] not in "!#":
+            datasets[-1][1].append(line)
+    return cases
+
+
+def tokens(text):
+    """The tokens of a dataset after its keyword, as the engine's reader splits them:
+    (text, is_number)."""
+    out, cur, number = [], "", False
+    for ch in text:
+        ends = ch in " \t" or (ch == "=" and (not cur or not number)) or (ch == "," and (not cur or number))
+        if ends:
+            if cur:
+                out.append((cur, number))
+            cur = ""
+            continue
+        if not cur:
+            number = ch in "+-." or ch.isdigit()
+        cur += ch
+    if cur:
+        out.append((cur, number))
+    return out
+
+
+def after_keyword(line):
+    """A keyword line's text after its keyword: the keyword's word runs from its first
+    character to the first blank or '=' after its fourth."""
+    text = line.lstrip(" \t")[4:]
+    ends = [k for k in (text.find(" "), text.find("\t"), text.find("=")) if k >= 0]
+    return text[min(ends) + 1:] if ends else ""
+
+
+def problem_groups(dataset_lines):
+    """The prob dataset as [label, [numbers]] groups."""
+    text = " ".join([after_keyword(dataset_lines[0])] + dataset_lines[1:])
+    groups = []
+    for tok, is_number in tokens(text):
+        if is_number and groups:
+            groups[-1][1].append(tok)
+        elif not is_number:
+            groups.append([tok, []])
+    return groups
+
+
+def list_kind(label, ratio_seen):
+    """Which dimension of the points a label with numbers gives, as the reader decides
+    it: "t", "p" (pressures, densities or volumes), "ratio", or None."""
+    s = label
+    if s.startswith(("tces", "trac")):
+        return None
+    if s.startswith("t"):
+        return "t"
+    if s.startswith(("pc", "pi")) and "p" in s[2:] and "psi" not in s:
+        return None
+    if s.startswith("p") and not s.startswith("phi"):
+        return "p"
+    if s.startswith(("rho", "v")):
+        return "p"
+    if s.startswith(("nfz", "nfr", "s/r", "u/r", "ur", "h/r", "hr", "u1", "mach", "sub", "sup", "ac", "mdot", "ma",
+                     "case")):
+        return None
+    if not ratio_seen and s.startswith(("phi", "o/f", "f/a", "%f", "r")):
+        return "ratio"
+    return None
+
+
+def point_lists(groups):
+    """For each dimension, the index of the group whose numbers the engine uses."""
+    chosen, ratio_seen = {}, False
+    for k, (label, numbers) in enumerate(groups):
+        if not numbers:
+            continue
+        kind = list_kind(label, ratio_seen)
+        if kind == "ratio":
+            ratio_seen = True
+        if kind:
+            chosen[kind] = k  # a later t or p list replaces an earlier one
+    return chosen
+
+
+def problem_text(groups):
+    parts, k = [], 0
+    while k < len(groups):
+        label, numbers = groups[k]
+        if numbers:
+            parts.append(f"{label}=" + ",".join(numbers))
+        elif label.startswith("case") and k + 1 < len(groups) and not groups[k + 1][1]:
+            parts.append(f"{label}={groups[k + 1][0]}")
+            k += 1
+        else:
+            parts.append(label)
+        k += 1
+    # the engine reads 132 columns a line: continue on further lines when needed
+    lines, line = [], "prob"
+    for part in parts:
+        if len(line) + 1 + len(part) > 120:
+            lines.append(line)
+            line = "    "
+        line += " " + part
+    lines.append(line)
+    return lines
+
+
+def case_lines(datasets, inserts=(), prob=None):
+    """The lines of one case: its datasets (the prob dataset replaced by prob when given),
+    the insert dataset holding its own names and the inserts, and end."""
+    names = []
+    out = []
+    for key, lines in datasets:
+        if key == "inse":
+            names += " ".join([after_keyword(lines[0])] + lines[1:]).split()
+            continue
+        if key == "prob" and prob is not None:
+            out += prob
+            continue
+        out += lines
+    names += [n for n in inserts if n not in names]
+    if names:
+        out.append("insert " + " ".join(names))
+    out.append("end")
+    return out
+
+
+# ---------------------------------------------------------------- running and judging
+
+
+def converged(case_record):
+    return sum(p["status"] == "converged" for p in case_record["points"])
+
+
+def failed_points(case_record):
+    return [p for p in case_record["points"] if p["status"] == "failed"]
+
+
+def needs_recovery(case_record):
+    """True when the case lost points to a recoverable failure (or never reached some)."""
+    if not case_record["run"] or case_record["problem"] not in ("tp", "hp", "sp", "tv", "uv", "sv"):
+        return False
+    lost = [p for p in case_record["points"] if p["status"] != "converged"]
+    return any(p["kind"] in RECOVERABLE for p in lost)
+
+
+class Runner:
+    """Runs recovery inputs beside the user's case, numbering them."""
+
+    def __init__(self, directory, myfile, run_engine, library_text):
+        self.directory, self.myfile = directory, myfile
+        self.base = myfile.split(".")[0] if "." in myfile else myfile
+        self.run_engine = run_engine
+        self.library_text = library_text
+        self.count = 0       # recovery inputs written, numbering them
+        self.case_runs = 0   # runs for the case being recovered
+
+    def spent(self):
+        return self.case_runs >= MAX_RUNS
+
+    def run(self, lines):
+        """Runs one case; returns (record of its case or None, input name, report name)."""
+        self.count += 1
+        self.case_runs += 1
+        name = f"{self.base}-recovery{self.count}.inp"
+        with open(os.path.join(self.directory, name), "w", encoding="latin-1") as f:
+            f.write("\n".join(lines) + "\n")
+        record = self.run_engine(self.directory, name)
+        out = os.path.join(self.directory, name.split(".")[0] + ".out")
+        case = record["cases"][0] if record["cases"] and not record["fatal"] else None
+        return case, os.path.join(self.directory, name), out
+
+    def condensed_in_results(self):
+        """The condensed species present in the results of the engine's last run."""
+        import py_vorel
+
+        ng, ngc = int(py_vorel.indx.ng[()]), int(py_vorel.indx.ngc[()])
+        npt = max(int(py_vorel.indx.npt[()]), 1)
+        en, prod = py_vorel.comp.en, py_vorel.cdata.prod
+        names = []
+        for j in range(ng + 1, ngc + 1):  # prod is indexed from 0 as the engine's, en from 1
+            name = bytes(prod[j]).decode("latin-1").strip()
+            if name not in names and any(en[j - 1, k] > 0.0 for k in range(min(npt, en.shape[1]))):
+                names.append(name)
+        return names
+
+    def beyond_ranges(self, species):
+        """The condensed species of the last run's results held at a temperature outside
+        every interval of their data, as (name, T): an insert can keep a phase there."""
+        import py_vorel
+
+        ng, ngc = int(py_vorel.indx.ng[()]), int(py_vorel.indx.ngc[()])
+        npt = min(max(int(py_vorel.indx.npt[()]), 0), py_vorel.comp.en.shape[1])
+        en, prod, ttt = py_vorel.comp.en, py_vorel.cdata.prod, py_vorel.prtout.ttt
+        out = []
+        for j in range(ng + 1, ngc + 1):
+            name = bytes(prod[j]).decode("latin-1").strip()
+            intervals = species.get(name, ((), 0, []))[2]
+            for k in range(npt):
+                t = float(ttt[k])
+                if en[j - 1, k] > 0.0 and t > 0.0 and not any(lo <= t <= hi for lo, hi, *_ in intervals):
+                    out.append((name, t))
+        return out
+
+    def products(self):
+        """The condensed products and elements the engine selected in its last run."""
+        import py_vorel
+
+        ng, ngc = int(py_vorel.indx.ng[()]), int(py_vorel.indx.ngc[()])
+        prod = py_vorel.cdata.prod
+        names = [bytes(prod[j]).decode("latin-1").strip() for j in range(ng + 1, ngc + 1)]
+        return names
+
+
+def summary(case_record):
+    return {"converged": converged(case_record), "points": len(case_record["points"]),
+            "assigned": case_record["points_assigned"],
+            "failed": [point_brief(p) for p in case_record["points"] if p["status"] != "converged"]}
+
+
+def point_brief(p):
+    said = [m for m in p["messages"] if m["kind"] == p["kind"]] or p["messages"]
+    return {"number": p["number"], "ratio": p["ratio"], "ip": p["ip"], "it": p["it"], "t": p["t"], "p": p["p"],
+            "status": p["status"], "kind": p["kind"], "text": said[-1]["text"] if said else ""}
+
+
+def try_inserts(runner, datasets, case_record, prob=None, alone=None):
+    """Runs the case again with the free-energy test's candidates inserted; returns a list
+    of attempts (dicts) and the best one (or None). alone: the run of the case by itself
+    when it has been made already (the engine's state is still that run's)."""
+    solo, inp, out = alone or runner.run(case_lines(datasets, prob=prob))
+    attempts = [{"inserted": [], "input": inp, "report": out, "result": summary(solo) if solo else None}]
+    if solo is None:
+        return attempts, None
+    if converged(solo) == max(solo["points_assigned"], len(solo["points"])):
+        return attempts, attempts[0]  # alone it converges: nothing to insert
+    products = runner.products()
+    species = library_species(runner.library_text)
+    lost = [p for p in solo["points"] if p["status"] != "converged"] or solo["points"][-1:]
+    first = lost[0] if lost else None
+    temps = [first["t"]] if first and solo["problem"] in T_ASSIGNED else \
+        ([first["t"]] if first and first["t"] > 0 else []) + SCAN_TEMPERATURES
+    candidates = stable_condensed(products, species, temps, first["p"] if first else 1.0)
+    tries = [[c] for c in candidates[:SINGLE_TRIES]]
+    if len(candidates) > 1:
+        tries.append(candidates[:8])
+    best, best_score = None, converged(case_record)
+    for names in tries:
+        if runner.spent():
+            break
+        rec, inp, out = runner.run(case_lines(datasets, inserts=names, prob=prob))
+        attempt = {"inserted": names, "input": inp, "report": out, "result": summary(rec) if rec else None}
+        attempts.append(attempt)
+        if rec is None:
+            continue
+        attempt["result"]["condensed"] = runner.condensed_in_results()
+        beyond = runner.beyond_ranges(species)
+        if beyond:  # not a result the species data hold: the attempt does not count
+            attempt["result"]["beyond_range"] = [f"{n} at {t:.2f} K" for n, t in beyond]
+            continue
+        score = converged(rec)
+        if score > best_score:
+            best, best_score = attempt, score
+        if score == max(rec["points_assigned"], len(rec["points"])) and not failed_points(rec):
+            break
+    return attempts, best
+
+
+def remaining_cases(datasets, case_record):
+    """The points a failed point cut off, as prob datasets of cases of their own: after
+    the failed point (ratio r, pressure i, temperature j) come the later temperatures of
+    (r, i), the later pressures of r, and the later ratios. Returns [(prob lines, what)]."""
+    prob = next((lines for key, lines in datasets if key == "prob"), None)
+    stop = next((p for p in case_record["points"] if p["status"] == "failed"), None)
+    if prob is None or stop is None:
+        return []
+    groups = problem_groups(prob)
+    lists = point_lists(groups)
+    counts = {k: len(groups[g][1]) for k, g in lists.items()}
+    at = {"ratio": stop["ratio"], "p": stop["ip"], "t": stop["it"]}
+
+    def subset(choice):
+        gs = [[label, list(numbers)] for label, numbers in groups]
+        for kind, (lo, hi) in choice.items():
+            if kind in lists:
+                gs[lists[kind]][1] = groups[lists[kind]][1][lo:hi]
+        return gs
+
+    out = []
+    plans = [({"ratio": (at["ratio"] - 1, at["ratio"]), "p": (at["p"] - 1, at["p"]), "t": (at["t"], None)}, "t"),
+             ({"ratio": (at["ratio"] - 1, at["ratio"]), "p": (at["p"], None)}, "p"),
+             ({"ratio": (at["ratio"], None)}, "ratio")]
+    for choice, grows in plans:
+        if at[grows] >= counts.get(grows, 1):
+            continue  # nothing after the failed point along this dimension
+        out.append((problem_text(subset(choice)), choice))
+    return out
+
+
+def recover_case(runner, datasets, case_record, depth=0):
+    """The recovery of one case; returns its account (a dict)."""
+    account = {"case": case_record["number"], "name": case_record["name"], "problem": case_record["problem"],
+               "failed": [point_brief(p) for p in case_record["points"] if p["status"] != "converged"],
+               "unreached": max(case_record["points_assigned"] - len(case_record["points"]), 0),
+               "attempts": [], "remaining": [], "recovered": False}
+    attempts, best = try_inserts(runner, datasets, case_record)
+    account["attempts"] = attempts
+    chosen = best or attempts[0]
+    result = chosen["result"]
+    if result and not result["failed"] and result["converged"] >= max(result["assigned"], result["points"]):
+        account["recovered"] = True
+        account["inserted"] = chosen["inserted"]
+        account["report"] = chosen["report"]
+        return account
+    # No insert brought the whole case through: run the points the failure cut off.
+    account["inserted"] = best["inserted"] if best else []
+    account["report"] = best["report"] if best else None
+    if depth == 0 and account["unreached"]:
+        for prob, choice in remaining_cases(datasets, case_record):
+            if runner.spent():
+                break
+            rec, inp, out = runner.run(case_lines(datasets, prob=prob))
+            part = {"points": {k: [v[0] + 1, v[1]] for k, v in choice.items()}, "input": inp, "report": out,
+                    "result": summary(rec) if rec else None, "inserted": []}
+            part["attempts"] = []
+            if rec is not None and needs_recovery(rec):
+                sub, sub_best = try_inserts(runner, datasets, rec, prob=prob, alone=(rec, inp, out))
+                part["attempts"] = sub[1:]
+                if sub_best is not None and sub_best["result"] and sub_best["result"]["converged"] > converged(rec):
+                    part.update(inserted=sub_best["inserted"], input=sub_best["input"], report=sub_best["report"],
+                                result=sub_best["result"])
+            account["remaining"].append(part)
+    return account
+
+
+def recover(directory, myfile, record, run_engine, library_text):
+    """Recovers every case of the run whose points failed recoverably; returns the list of
+    accounts (see vorel.run)."""
+    cases = [c for c in record["cases"] if needs_recovery(c)]
+    if not cases or record["fatal"]:
+        return []
+    with open(os.path.join(directory, myfile), encoding="latin-1") as f:
+        lines = f.read().splitlines()
+    split = split_cases(lines)
+    accounts = []
+    runner = Runner(directory, myfile, run_engine, library_text)
+    for c in cases:
+        if split is None or c["number"] > len(split):
+            accounts.append({"case": c["number"], "name": c["name"], "problem": c["problem"],
+                             "failed": [point_brief(p) for p in c["points"] if p["status"] != "converged"],
+                             "unreached": 0, "attempts": [], "remaining": [], "recovered": False,
+                             "inserted": [], "report": None,
+                             "why_not": "the input compiles a library: its cases are not run apart"})
+            continue
+        runner.case_runs = 0
+        accounts.append(tidy(recover_case(runner, split[c["number"] - 1], c)))
+    return accounts
+
+
+def tidy(account):
+    """Removes the files of the attempts the account does not point to (their results stay
+    in it, with input and report None)."""
+    kept = {account.get("report")} | {part["report"] for part in account["remaining"]}
+    attempts = account["attempts"] + account["remaining"]
+    attempts += [a for part in account["remaining"] for a in part.get("attempts", [])]
+    for attempt in attempts:
+        if attempt["report"] in kept:
+            continue
+        for key in ("input", "report"):
+            if attempt[key] and os.path.exists(attempt[key]):
+                os.remove(attempt[key])
+            attempt[key] = None
+    return account

@@ -1,0 +1,180 @@
+"""The command's recovery of failed points on the bundled library: a case run again with
+the condensed species the free-energy test picks, the points a failed first point cut off
+run as cases of their own, every recovery said; the raw engine run unchanged."""
+
+import subprocess
+import sys
+
+import pytest
+
+import py_vorel
+import vorel
+from vorel import cli, recovery
+
+CH4_O2 = "reac fuel CH4 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"
+H2_O2 = "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"
+CASES = {
+    # ice must be there from the start: the gas-only iteration ends in a singular matrix
+    # and the iteration limit
+    "cold": ["prob tp p,bar=1 t,k=250 o/f=4", CH4_O2, "end"],
+    # an enthalpy no product reaches: no insert helps, the second pressure is run alone
+    "unreachable": ["prob hp p,bar=1,10 h/r=-30000 o/f=8", H2_O2, "end"],
+    "good": ["prob tp p,bar=1 t,k=3000 o/f=8", H2_O2, "end"],
+    # water at 300 K, 1 bar: nearly all liquid, the point converges with a warning
+    "water": ["prob tp p,bar=1 t,k=300 o/f=7.936", H2_O2, "insert H2O(L)", "end"],
+}
+
+
+def vorel_command(*args):
+    return subprocess.run([sys.executable, "-m", "vorel", *args], capture_output=True, text=True, timeout=300)
+
+
+@pytest.fixture(scope="module")
+def cases(tmp_path_factory):
+    directory = tmp_path_factory.mktemp("recovery")
+    assert vorel_command("compile", "--quiet", str(directory)).returncode == 0
+    paths = {}
+    for name, lines in CASES.items():
+        paths[name] = directory / f"{name}.inp"
+        paths[name].write_text("\n".join(lines) + "\n")
+    return paths
+
+
+def test_cold_case_recovers_with_an_insert_and_says_so(cases):
+    case = cases["cold"]
+    done = vorel_command("run", str(case))
+    assert done.returncode == 0, done.stderr
+    (line,) = done.stderr.splitlines()
+    assert line.startswith(f"vorel: recovery of {case}, case 1: point 1 failed: 50 ITERATIONS DID NOT SATISFY")
+    assert "; run again with insert C(gr): 1 of 1 points converged, holding H2O(cr) (see " in line
+    report = line.rsplit("(see ", 1)[1].rstrip(")")
+    text = open(report).read()
+    assert "C(gr)          INSERTED" in text and "H2O(cr)" in text
+    kept = report.rsplit("/", 1)[1][:-4]  # the attempts that were not kept are removed
+    assert sorted(p.name for p in case.parent.glob("cold-recovery*")) == [kept + ".inp", kept + ".out"]
+
+
+def test_no_recover_keeps_the_failure_and_names_the_fix(cases):
+    done = vorel_command("run", "--no-recover", str(cases["cold"]))
+    assert done.returncode == 1
+    (line,) = done.stderr.splitlines()
+    assert "50 ITERATIONS DID NOT SATISFY" in line and "insert dataset" in line and "--no-recover" in line
+
+
+def test_raw_engine_run_ends_as_before(cases, monkeypatch):
+    monkeypatch.chdir(cases["cold"].parent)
+    py_vorel.kio_comm.nlinesset[()] = 0
+    py_vorel.py_vorel("", "cold.inp", 1, 1)
+    (case,) = vorel.outcome()["cases"]
+    assert [(p["status"], p["kind"]) for p in case["points"]] == [("failed", "iteration_limit")]
+    assert "INSERTED" not in (cases["cold"].parent / "cold.out").read_text()
+
+
+def test_recovered_point_agrees_with_cantera(cases):
+    pytest.importorskip("cantera")
+    sys.path.insert(0, str(__import__("pathlib").Path(__file__).resolve().parent.parent))
+    from support import cantera_reference as cr
+
+    result = cli.run(str(cases["cold"]))
+    (account,) = result["recoveries"]
+    assert account["recovered"] and result["status"] == cli.COMPLETE
+    # run the recovered input once more, so that the state blocks hold its point
+    directory = str(cases["cold"].parent)
+    chosen = account["report"][:-4] + ".inp"
+    record = cli.run_engine(directory, chosen.rsplit("/", 1)[1])
+    assert record["cases"][0]["points"][0]["status"] == "converged"
+    import cantera as ct
+
+    eng = cr.engine_result()
+    elements = [py_vorel.cdata.elmt[i].decode().strip() for i in range(int(py_vorel.indx.nlm))]
+    # the element rows as atom counts again (the iteration may have left another basis)
+    species = recovery.library_species(cli.LIBRARY_TEXT)
+    for j in range(int(py_vorel.indx.ngc)):
+        formula = dict(species[bytes(py_vorel.cdata.prod[j + 1]).decode("latin-1").strip()][0])
+        for i, e in enumerate(elements):
+            py_vorel.miscr.a[i, j] = formula.get(e.upper(), 0.0)
+    # 1 kg of CH4 and 4 kg of O2 (o/f = 4 by mass), the reactants weighed with the engine's
+    # atomic weights as it weighs them, then per kg in Cantera's weights
+    weight = {e.upper(): float(py_vorel.miscr.atwt[i]) for i, e in enumerate(elements)}
+    ch4, o2 = weight["C"] + 4 * weight["H"], 2 * weight["O"]
+    b = {"C": 1.0 / ch4 / 5.0, "H": 4.0 / ch4 / 5.0, "O": 2.0 * 4.0 / o2 / 5.0}
+    mass = sum(b[e] * ct.Element(e.capitalize()).weight for e in b)
+    ref = cr.Reference([b[e.upper()] / mass for e in elements]).equilibrate("TP", t=250.0, p=1.0)
+    for name, x in ref["X"].items():
+        assert eng["X"].get(name, 0.0) == pytest.approx(x, abs=6e-7)
+    assert set(eng["condensed"]) >= {"H2O(cr)"}
+
+
+def test_remaining_points_run_as_a_case_of_their_own(cases):
+    result = cli.run(str(cases["unreachable"]))
+    assert result["status"] == cli.FAILED
+    (account,) = result["recoveries"]
+    assert not account["recovered"] and account["unreached"] == 1
+    tried = [a["inserted"] for a in account["attempts"] if a["inserted"]]
+    assert ["H2O(cr)"] in tried or any("H2O(cr)" in t for t in tried)
+    (part,) = account["remaining"]
+    assert part["points"]["p"] == [2, None]  # the second pressure, alone
+    prob = open(part["input"]).read().splitlines()[0]
+    assert prob.startswith("prob hp p,bar=10 ") and "h/r=-30000" in prob
+    assert any("the points after it run as a case of their own" in line for line in result["lines"])
+
+
+def test_good_case_runs_no_recovery(cases):
+    result = cli.run(str(cases["good"]))
+    assert (result["status"], result["recoveries"], result["lines"]) == (cli.COMPLETE, [], [])
+
+
+@pytest.mark.parametrize("lines, expected", [
+    (["prob tp p,bar=1,10 t,k=300,400,500 o/f=2,4", "reac x", "end"],
+     [("prob tp p,bar=1 t,k=400,500 o/f=2", {"t"}), ("prob tp p,bar=10 t,k=300,400,500 o/f=2", {"p"}),
+      ("prob tp p,bar=1,10 t,k=300,400,500 o/f=4", {"ratio"})]),
+    # the failed point is the last temperature of its pressure: nothing after it there
+    (["prob case=ab hp  p(atm)=1,2", "   t,k=3800 phi=1", "reac x", "end"],
+     [("prob case=ab hp p(atm)=2 t,k=3800 phi=1", {"p"})]),
+])
+def test_remaining_points_as_prob_datasets(lines, expected):
+    (datasets,) = recovery.split_cases(lines)
+    record = {"points": [{"status": "failed", "ratio": 1, "ip": 1, "it": 1}]}
+    got = [(prob[0], {k for k, v in choice.items() if v[1] is None})
+           for prob, choice in recovery.remaining_cases(datasets, record)]
+    assert [g[0] for g in got] == [e[0] for e in expected]
+    assert [g[1] for g in got] == [e[1] for e in expected]
+
+
+def test_free_energy_test_picks_the_stable_phase():
+    species = recovery.library_species(cli.LIBRARY_TEXT)
+    products = ["H2O(cr)", "H2O(L)", "C(gr)"]
+    assert recovery.stable_condensed(products, species, [250.0], 1.0)[:2] == ["C(gr)", "H2O(cr)"]
+    # at 350 K, 1 bar water is liquid; at 350 K and 0.01 bar it is vapour
+    assert "H2O(L)" in recovery.stable_condensed(products, species, [350.0], 1.0)
+    assert "H2O(L)" not in recovery.stable_condensed(products, species, [350.0], 0.01)
+    assert recovery.stable_condensed(["H2O(cr)", "H2O(L)"], species, [600.0], 1.0) == []
+
+
+def test_warnings_of_a_successful_run_are_passed_on(cases):
+    case = cases["water"]
+    done = vorel_command("run", "--quiet", str(case))
+    assert done.returncode == 0 and done.stdout == ""
+    (line,) = done.stderr.splitlines()
+    assert line.startswith(f"vorel: warning in {case}, case 1, point 1: WARNING! RESULTS MAY BE WRONG FOR POINT 1 "
+                           "DUE TO LOW MOLE FRACTION OF GASES (")
+
+
+def test_help_names_the_option():
+    assert "--no-recover" in vorel_command("run", "--help").stdout
+
+
+def test_an_insert_kept_beyond_its_data_does_not_count(tmp_path):
+    # carbon-rich at assigned energy and volume: with graphite inserted the engine ends at
+    # 5234 K holding it, above the top of its data (5000 K)
+    case = tmp_path / "hot.inp"
+    case.write_text("\n".join(["prob uv o/f=5.160211439509816 v,cc/g=3.479871953231717",
+                               "reac fuel C5H6,3en-1yne wt%=100 t,k=298.15 oxid C6 wt%=100 t,k=298.15",
+                               "end"]) + "\n")
+    result = cli.run(str(case))
+    (account,) = result["recoveries"]
+    graphite = [a for a in account["attempts"] if a["inserted"] == ["C(gr)"]]
+    assert graphite and graphite[0]["result"]["beyond_range"][0].startswith("C(gr) at 52")
+    if account["recovered"]:
+        kept = next(a for a in account["attempts"] if a["report"] == account["report"])
+        assert "beyond_range" not in kept["result"]
