@@ -8,6 +8,7 @@ import os
 import pytest
 
 import py_vorel
+from support import assert_reviewed
 from support import run_case
 from support import thermo_lib_writer as lib
 from support import wave_reference as wr
@@ -150,11 +151,7 @@ def test_report_matches_the_reviewed_file(tmp_path, name):
     with open(os.path.join(EXAMPLES, name + ".inp")) as f:
         lines = f.read().split("\n")[:-1]
     report = run(tmp_path, lines)
-    with open(os.path.join(GOLDEN, name + ".out")) as f:
-        expected = f.read().split("\n")[:-1]
-    for n, (got, want) in enumerate(zip(report, expected), start=1):
-        assert got == want, "line %d" % n
-    assert len(report) == len(expected)
+    assert_reviewed(report, os.path.join(GOLDEN, name + ".out"))
 
 
 @pytest.fixture

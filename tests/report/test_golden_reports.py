@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import py_vorel
+from support import assert_reviewed
 from support import report as rs
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
@@ -55,11 +56,7 @@ def run(tmp_path, name):
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_report_matches_the_reviewed_file(tmp_path, name):
     report = run(tmp_path, name)
-    with open(os.path.join(GOLDEN, name + ".out")) as f:
-        expected = f.read().split("\n")[:-1]
-    for n, (got, want) in enumerate(zip(report, expected), start=1):
-        assert got == want, "line %d" % n
-    assert len(report) == len(expected)
+    assert_reviewed(report, os.path.join(GOLDEN, name + ".out"))
 
 
 def row(report, label):

@@ -13,6 +13,7 @@ import numpy as np
 import pytest
 
 import py_vorel
+from support import assert_reviewed, reviewed_lines
 from support import report as rs
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
@@ -73,17 +74,13 @@ def run(directory, name):
 
 
 def golden(name):
-    with open(os.path.join(GOLDEN, name)) as f:
-        return f.read().split("\n")[:-1]
+    return reviewed_lines(os.path.join(GOLDEN, name))
 
 
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_report_matches_the_reviewed_file(tmp_path, name):
     report = run(tmp_path, name)
-    expected = golden(name + ".out")
-    for n, (got, want) in enumerate(zip(report, expected), start=1):
-        assert got == want, "line %d" % n
-    assert len(report) == len(expected)
+    assert_reviewed(report, os.path.join(GOLDEN, name + ".out"))
     if name in ("rocket_plot", "rocket_fac_mdot"):
         with open(tmp_path / "case.plt") as f:
             assert f.read().split("\n")[:-1] == golden(name + ".plt")

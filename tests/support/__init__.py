@@ -45,3 +45,18 @@ def run_case(directory, lines, myfile="case.inp", make_out_files=1, read_data=0,
 def run_python(code):
     """Runs code in a fresh interpreter (the engine state of this process stays apart)."""
     return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+
+
+def reviewed_lines(path):
+    """The lines of a reviewed (golden) file."""
+    with open(path) as f:
+        return f.read().split("\n")[:-1]
+
+
+def assert_reviewed(report, path):
+    """The report equals the reviewed file at path, line by line (the first line that
+    differs is named), and has no line more or less."""
+    expected = reviewed_lines(path)
+    for n, (got, want) in enumerate(zip(report, expected), start=1):
+        assert got == want, "line %d" % n
+    assert len(report) == len(expected)

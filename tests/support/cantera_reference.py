@@ -259,6 +259,21 @@ def _species_yaml(name, composition, bounds, sets):
     return lines + [l[2:] if l.startswith("    ") else l for l in _nasa9_block(bounds, sets)]
 
 
+def condensed_groups():
+    """The condensed names of the case with their range entries: [(name, first, last)],
+    consecutive entries of one name joined (entry jc is species ng + jc)."""
+    ng, nc = int(py_vorel.indx.ng), int(py_vorel.indx.nc)
+    groups, jc = [], 1
+    while jc <= nc:
+        name = _text(py_vorel.cdata.prod, ng + jc)
+        last = jc
+        while last + 1 <= nc and _text(py_vorel.cdata.prod, ng + last + 1) == name:
+            last += 1
+        groups.append((name, jc, last))
+        jc = last + 1
+    return groups
+
+
 def engine_phases():
     """Cantera phases from the species data the engine holds now: one ideal-gas phase
     with every gas, and one fixed-stoichiometry phase per condensed name (its consecutive
@@ -269,7 +284,7 @@ def engine_phases():
     import cantera as ct
 
     ix, th, mr = py_vorel.indx, py_vorel.therm, py_vorel.miscr
-    nlm, ng, nc = int(ix.nlm), int(ix.ng), int(ix.nc)
+    nlm, ng = int(ix.nlm), int(ix.ng)
     elements = [_cantera_element(py_vorel.cdata.elmt[i].decode()) for i in range(nlm)]
     tg = [float(v) for v in th.tg]
 
@@ -287,16 +302,7 @@ def engine_phases():
     doc = ["phases:", "- name: gas", "  thermo: ideal-gas", f"  elements: {element_list}",
            "  species: [" + ", ".join(f"'{n}'" for n in gas_names) + "]",
            "  state: {T: 300.0, P: 1 bar}"]
-    groups = []
-    jc = 1
-    while jc <= nc:
-        j = ng + jc
-        name = _text(py_vorel.cdata.prod, j)
-        last = jc
-        while last + 1 <= nc and _text(py_vorel.cdata.prod, ng + last + 1) == name:
-            last += 1
-        groups.append((name, jc, last))
-        jc = last + 1
+    groups = condensed_groups()
     for n, (name, first, last) in enumerate(groups):
         bounds = [float(th.temp[0, first - 1])] + [float(th.temp[1, k - 1]) for k in range(first, last + 1)]
         sets = [th.cft[k - 1, :] for k in range(first, last + 1)]

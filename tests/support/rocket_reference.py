@@ -28,7 +28,7 @@ import math
 import numpy as np
 
 import py_vorel
-from .cantera_reference import RR, Reference, _species_yaml, _text
+from .cantera_reference import RR, Reference, _species_yaml, _text, condensed_groups
 
 G0 = 9.80665
 
@@ -68,7 +68,7 @@ def engine_yaml(formulas):
     """Cantera input for the engine's species of the case: one ideal gas, one
     fixed-stoichiometry phase per condensed name; returns (yaml, [(name, first, last)])."""
     ix, th, mr = py_vorel.indx, py_vorel.therm, py_vorel.miscr
-    nlm, ng, nc = int(ix.nlm), int(ix.ng), int(ix.nc)
+    nlm, ng = int(ix.nlm), int(ix.ng)
     symbols = [py_vorel.cdata.elmt[i].decode().strip() for i in range(nlm)]
     elements = [_symbol(s) for s in symbols]
     tg = [float(v) for v in th.tg]
@@ -88,14 +88,7 @@ def engine_yaml(formulas):
     el = "[" + ", ".join(elements) + "]"
     lines += ["phases:", "- name: gas", "  thermo: ideal-gas", f"  elements: {el}",
               "  species: [" + ", ".join(f"'{n}'" for n in gas_names) + "]", "  state: {T: 300.0, P: 1 bar}"]
-    groups, jc = [], 1
-    while jc <= nc:
-        name = _text(py_vorel.cdata.prod, ng + jc)
-        last = jc
-        while last + 1 <= nc and _text(py_vorel.cdata.prod, ng + last + 1) == name:
-            last += 1
-        groups.append((name, jc, last))
-        jc = last + 1
+    groups = condensed_groups()
     for n, (name, first, last) in enumerate(groups):
         bounds = [float(th.temp[0, first - 1])] + [float(th.temp[1, k - 1]) for k in range(first, last + 1)]
         sets = [th.cft[k - 1, :] for k in range(first, last + 1)]
