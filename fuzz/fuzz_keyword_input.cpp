@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorel::fuzz;
   fresh_state();
-  write_file("thermo.lib", standard_library());
+  place_standard_library();
   run_buffered(input_lines({reinterpret_cast<const char*>(data), size}), 1);
+  finish_input();
   return 0;
 }

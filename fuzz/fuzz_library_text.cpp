@@ -18,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.append(reinterpret_cast<const char*>(data), size);
   write_file("case.inp", text);
   run_file(1);
+  finish_input();
   return 0;
 }

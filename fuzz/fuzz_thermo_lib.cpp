@@ -24,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fresh_state();
   write_file("thermo.lib", {reinterpret_cast<const char*>(data), size});
   run_buffered(lines, 1);
+  finish_input();
   return 0;
 }

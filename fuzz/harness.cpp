@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/console.h"
@@ -32,6 +33,16 @@ void silent(std::string_view) {}
 void remove_scratch();
 
 const char* const run_files[] = {"case.inp", "case.out", "case.plt", "temp.dat", "thermo.lib", "trans.lib"};
+
+// The standard library as written last: left in place while the file is still that one
+// (an input's ther dataset may replace it).
+struct stat written_library {};
+bool library_in_place = false;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
 
 void remove_scratch() {
   for (const char* name : run_files) std::remove((dir + name).c_str());
@@ -67,14 +78,29 @@ void fresh_state() {
   VOREL_STATE_BLOCKS(VOREL_RESTORE_BLOCK)
 #undef VOREL_RESTORE_BLOCK
   reset_workspace();
-  for (const char* name : run_files) std::remove((dir + name).c_str());
+  struct stat now {};
+  library_in_place = library_in_place && ::stat((dir + "thermo.lib").c_str(), &now) == 0 &&
+                     same_file(now, written_library);
+  for (const char* name : run_files)
+    if (!(library_in_place && std::string_view(name) == "thermo.lib")) std::remove((dir + name).c_str());
+}
+
+void finish_input() {
+  // Whatever the run allocated is freed before the fuzzer counts mallocs against frees
+  // (else it runs the input twice more looking for a leak).
+  reset_workspace();
 }
 
 const std::string& scratch() { return dir; }
 
-const std::string& standard_library() { return library; }
+void place_standard_library() {
+  if (library_in_place) return;
+  write_file("thermo.lib", library);
+  library_in_place = ::stat((dir + "thermo.lib").c_str(), &written_library) == 0;
+}
 
 void write_file(const std::string& name, std::string_view bytes) {
+  if (name == "thermo.lib") library_in_place = false;
   std::FILE* f = std::fopen((dir + name).c_str(), "wb");
   if (!f) std::abort();
   std::fwrite(bytes.data(), 1, bytes.size(), f);

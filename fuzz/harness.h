@@ -15,8 +15,13 @@ namespace vorel::fuzz {
 void initialise();
 
 // Restores every state block to its initial value (as at load time) and removes the
-// files of the previous input from the scratch directory.
+// files of the previous input from the scratch directory (the standard library stays
+// while it is unchanged).
 void fresh_state();
+
+// Frees what the input's run left in the engine's workspace; called at the end of every
+// input.
+void finish_input();
 
 // The scratch directory, ending in '/'.
 const std::string& scratch();
@@ -24,8 +29,9 @@ const std::string& scratch();
 // Writes bytes to a file of the scratch directory.
 void write_file(const std::string& name, std::string_view bytes);
 
-// The standard species library (built by fuzz/CMakeLists.txt from the test writer).
-const std::string& standard_library();
+// Puts the standard species library (built by fuzz/CMakeLists.txt from the test writer)
+// in the scratch directory as "thermo.lib", unless it is there unchanged.
+void place_standard_library();
 
 // Splits text into at most 50 input lines of at most 132 characters each.
 std::vector<std::string> input_lines(std::string_view text);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/layout.h"
+#include "io/layout_cache.h"
 
 namespace vorel::io {
 
@@ -254,8 +255,8 @@ class Reader {
 }  // namespace
 
 ReadResult read_fixed(std::string_view layout, std::string_view line, std::span<const Target> targets) {
-  Layout parsed;
-  detail::parse_layout(layout, parsed);
+  Layout scratch;
+  const Layout& parsed = detail::layout_for(layout, scratch);
   if (!parsed.error.empty()) {
     ReadResult r;
     r.ok = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/layout.h"
+#include "io/layout_cache.h"
 
 namespace vorel::io {
 
@@ -393,8 +394,8 @@ class Writer {
 }  // namespace
 
 std::vector<std::string> format(std::string_view layout, std::span<const Item> items) {
-  Layout parsed;
-  detail::parse_layout(layout, parsed);
+  Layout scratch;
+  const Layout& parsed = detail::layout_for(layout, scratch);
   if (!parsed.error.empty()) return {"(layout error: " + parsed.error + ")"};
   return Writer(parsed, items).run();
 }

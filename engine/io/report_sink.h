@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "io/format.h"
@@ -19,6 +20,9 @@ void bind_report(const std::int32_t* enabled, io::TextFile* out);
 
 // True when messages are to be written.
 bool reporting();
+
+// Writes lines already formatted to the report; nothing unless reporting().
+void report_lines(std::span<const std::string> lines);
 
 // Writes items through a layout to the report; nothing unless reporting().
 void report(std::string_view layout, std::span<const io::Item> items);

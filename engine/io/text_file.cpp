@@ -35,11 +35,20 @@ bool TextFile::read_line(std::string& line) {
   line.clear();
   int c = 0;
   bool any = false;
+  // Characters go into the line a chunk at a time: a character at a time costs more than
+  // the reading itself.
+  char chunk[256];
+  std::size_t held = 0;
   while ((c = getc_unlocked(file_)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line += static_cast<char>(c);
+    chunk[held++] = static_cast<char>(c);
+    if (held == sizeof chunk) {
+      line.append(chunk, held);
+      held = 0;
+    }
   }
+  line.append(chunk, held);
   if (!any) {
     line.clear();
     return false;

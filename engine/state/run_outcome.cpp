@@ -4,7 +4,9 @@
 #include "state/workspace.h"
 
 #include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace vorel {
 
@@ -25,6 +27,7 @@ static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::not
 // left out (a message begins with one).
 std::string one_line(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   bool blank = false;
   for (char c : text) {
     if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
@@ -161,20 +164,28 @@ PointRecord::~PointRecord() {
   run_outcome.end_point(status);
 }
 
-void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
-  report(layout, items);
-  if (!run_outcome.running) return;
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : io::format(layout, items)) text += line + '\n';
-  run_outcome.note(kind, text);
+  for (const std::string& line : lines) text += line + '\n';
+  return text;
+}
+
+}  // namespace
+
+void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
+  if (!run_outcome.running) return report(layout, items);
+  const std::vector<std::string> lines = io::format(layout, items);
+  report_lines(lines);
+  run_outcome.note(kind, joined(lines));
 }
 
 void report_warning(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
-  report(layout, items);
-  if (!run_outcome.running) return;
-  std::string text;
-  for (const std::string& line : io::format(layout, items)) text += line + '\n';
-  run_outcome.note_warning(kind, text);
+  if (!run_outcome.running) return report(layout, items);
+  const std::vector<std::string> lines = io::format(layout, items);
+  report_lines(lines);
+  run_outcome.note_warning(kind, joined(lines));
 }
 
 }  // namespace vorel

@@ -9,7 +9,10 @@ Workspace workspace;
 
 namespace {
 
-void bind_report_sink() { bind_report(&kio_comm.makeio, &workspace.files.out); }
+void bind_report_sink() {
+  bind_report(&kio_comm.makeio, &workspace.files.out);
+  io::bind_layout_cache(&workspace.layouts);
+}
 
 // The sink is bound from the moment the engine is loaded.
 const bool bound = (bind_report_sink(), true);

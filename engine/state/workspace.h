@@ -3,11 +3,13 @@
 // this holds what routines hand on to each other within a call, within a case, or from
 // run to run, and the files of a run. Nothing else in the engine keeps state; the two
 // output sinks are bindings, not state: the report sink (io/report_sink.h) is bound here to
-// the report file, and the console (io/console.h) by whoever hosts the engine.
+// the report file, and the console (io/console.h) by whoever hosts the engine; so is the
+// writer's cache of parsed layouts (io/layout_cache.h), bound here to the one held below.
 #pragma once
 
 #include <vector>
 
+#include "io/layout_cache.h"
 #include "state/arrays.h"
 #include "state/limits.h"
 #include "state/run_files.h"
@@ -224,12 +226,16 @@ struct Workspace {
   ReactantGasValues reactant_gas;  // hcalc, per case
   SpeciesLibrary library;         // "thermo.lib" decoded, from run to run
   ReactantValues reactants;       // react
+  // The report layouts parsed so far: a memo of what each layout text means, the same for
+  // every run, so a reset keeps it.
+  io::LayoutCache layouts;
 };
 
 extern Workspace workspace;
 
 // Closes the files of a run and returns every other value to its state at load time
-// (zero); binds the report sink to the report file and kio_comm.makeio.
+// (zero), the parsed layouts aside; binds the report sink to the report file and
+// kio_comm.makeio, and the writer to the parsed layouts.
 void reset_workspace();
 
 // The run's files and the run's outcome, by their usual names.
