@@ -19,8 +19,9 @@ Every case must end either in a converged point or in the engine's failure messa
 no case may crash its worker or pass its time limit. Printed: the convergence rate, the
 rate at which the engine agrees with Cantera on the points Cantera solves (T within
 0.05 K for HP, SP, UV, SV; every gas mole fraction within 2e-6, and 1e-4 relative above
-1e-3; h/R, s/R and the molecular weight within 1e-5 relative), and every case the engine
-fails that Cantera solves, with its inputs.
+1e-3; s/R and the molecular weight within 1e-5 relative, h/R within 1e-5 of the larger of
+|h/R| and T/M, one RT per mole), and every case the engine fails that Cantera solves, with
+its inputs.
 """
 
 import argparse
@@ -286,7 +287,12 @@ def agrees(kind, eng, ref):
         x = eng["x"].get(name, 0.0)
         if abs(x - xr) > 2e-6 or (xr > 1e-3 and abs(x - xr) > 1e-4 * xr):
             return f"x[{name}] {x:.6e} vs {xr:.6e}"
-    for q in ("h", "s", "wm"):
+    # h is a sum of large terms of both signs and can lie near zero: it is judged against
+    # the larger of |h| and RT per mole of mixture (T/M in h/R per kg).
+    scale = max(abs(ref["h"]), ref["t"] / ref["wm"])
+    if abs(eng["h"] - ref["h"]) > 1e-5 * scale:
+        return f"h {eng['h']:.8g} vs {ref['h']:.8g}"
+    for q in ("s", "wm"):
         a, b = eng[q], ref[q]
         if not math.isclose(a, b, rel_tol=1e-5, abs_tol=1e-9):
             return f"{q} {a:.8g} vs {b:.8g}"

@@ -10,6 +10,7 @@
 
 #include "io/fixed_columns.h"
 #include "io/format.h"
+#include "io/layout_cache.h"
 #include "io/record_file.h"
 #include "io/text_file.h"
 
@@ -496,7 +497,19 @@ PyObject* py_file_exists(PyObject*, PyObject* args) {
   return PyBool_FromLong(vorel::io::file_exists(path));
 }
 
+// The layouts are parsed through a cache of the module's own, as the engine's are.
+vorel::io::LayoutCache layouts;
+
+PyObject* py_use_layout_cache(PyObject*, PyObject* args) {
+  int on = 1;
+  if (!PyArg_ParseTuple(args, "p", &on)) return nullptr;
+  vorel::io::bind_layout_cache(on ? &layouts : nullptr);
+  return PyLong_FromSize_t(layouts.size());
+}
+
 PyMethodDef methods[] = {
+    {"use_layout_cache", py_use_layout_cache, METH_VARARGS,
+     "use_layout_cache(on) -> layouts held: parse through the cache, or afresh every time"},
     {"format", py_format, METH_VARARGS, "format(layout, items) -> list of lines"},
     {"read_fixed", py_read_fixed, METH_VARARGS, "read_fixed(layout, line, kinds, initial=None) -> (ok, field, text, values)"},
     {"rf_open", py_rf_open, METH_VARARGS, "rf_open(path, 'replace'|'update') -> handle"},
@@ -525,4 +538,7 @@ PyModuleDef module_def = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__iotest() { return PyModule_Create(&module_def); }
+PyMODINIT_FUNC PyInit__iotest() {
+  vorel::io::bind_layout_cache(&layouts);
+  return PyModule_Create(&module_def);
+}

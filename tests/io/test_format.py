@@ -242,3 +242,24 @@ ALPHABET = "()IiFEDALXHP/',.0123456789 -+"
 def test_any_layout_gives_lines_and_never_fails(layout, items):
     lines = io.format(layout, items)
     assert isinstance(lines, list) and lines and all(isinstance(s, str) for s in lines)
+
+
+def test_cached_layouts_write_what_a_fresh_parse_writes():
+    # More distinct layouts than the cache holds, built at run time as the reports build
+    # theirs, each written twice (once from the cache); then the first ones again, after
+    # the cache has started afresh. A malformed one gives its error from the cache too.
+    layouts = [f"(1X,'N{i}',I{2 + i % 7},F{9 + i % 5}.{i % 4},1P,E12.{1 + i % 5})" for i in range(2100)]
+    layouts += ["(F8.)", "('abc)"]
+    items = [17, -3.25, 6.02e23]
+    try:
+        io.use_layout_cache(False)
+        fresh = [io.format(layout, items) for layout in layouts]
+        io.use_layout_cache(True)
+        cached = [io.format(layout, items) for layout in layouts]
+        again = [io.format(layout, items) for layout in layouts]
+    finally:
+        io.use_layout_cache(True)
+    assert cached == fresh and again == fresh
+    # I7, F9.1 (the tie -3.25 goes to the even -3.2), 1PE12.1
+    assert fresh[5] == [" N5" + "     17" + "     -3.2" + "     6.0E+23"]
+    assert fresh[-1][0].startswith("(layout error: ")
