@@ -31,6 +31,7 @@ import math
 import os
 import random
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -40,6 +41,11 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIBRARY_TEXT = os.path.join(ROOT, "python", "vorel", "data", "thermo.inp")
 KINDS = ["tp", "hp", "sp", "tv", "uv", "sv"]
+# Seconds the reference may take for one case: its volume states search the pressure over
+# TP equilibria, and where Cantera's multiphase solver keeps failing the search can run on
+# for many minutes. A case it does not answer in time counts as one Cantera does not solve,
+# not as an engine timeout.
+REFERENCE_LIMIT = 30
 RESULTS = "THERMODYNAMIC EQUILIBRIUM"  # the first heading of a column of results
 MESSAGE = re.compile(r"\((?:[A-Z]+|main)\)\s*$")
 
@@ -219,10 +225,22 @@ class Worker:
         if ok:
             result["engine"] = self.engine_point()
         try:
-            result["cantera"] = self.reference(kind, c)
+            result["cantera"] = self.reference_in_time(kind, c)
         except Exception as e:  # Cantera does not solve every state
             result["cantera_error"] = f"{type(e).__name__}: {e}"[:200]
         return result
+
+    def reference_in_time(self, kind, c):
+        def expired(signum, frame):
+            raise TimeoutError(f"no answer from the reference within {REFERENCE_LIMIT} s")
+
+        previous = signal.signal(signal.SIGALRM, expired)
+        signal.alarm(REFERENCE_LIMIT)
+        try:
+            return self.reference(kind, c)
+        finally:
+            signal.alarm(0)
+            signal.signal(signal.SIGALRM, previous)
 
     def engine_point(self):
         v = self.v
