@@ -122,20 +122,28 @@ void RunOutcome::end_point(PointStatus status) {
   }
 }
 
-void RunOutcome::note(OutcomeKind kind, std::string_view text) {
-  if (!running) return;
+std::vector<OutcomeMessage>* RunOutcome::message_list() {
+  if (!running) return nullptr;
   CaseOutcome* c = open_case();
-  if (!c) return add(fatal, kind, text, messages_dropped);  // before the first case: the run ends
-  if (point_open && !c->points.empty()) return add(c->points.back().messages, kind, text, messages_dropped);
-  add(c->messages, kind, text, messages_dropped);
+  if (!c) return &fatal;  // before the first case: the run ends
+  if (point_open && !c->points.empty()) return &c->points.back().messages;
+  return &c->messages;
+}
+
+std::vector<OutcomeMessage>* RunOutcome::warning_list() {
+  if (!running) return nullptr;
+  CaseOutcome* c = open_case();
+  if (!c) return &warnings;
+  if (point_open && !c->points.empty()) return &c->points.back().warnings;
+  return &c->warnings;
+}
+
+void RunOutcome::note(OutcomeKind kind, std::string_view text) {
+  if (std::vector<OutcomeMessage>* list = message_list()) add(*list, kind, text, messages_dropped);
 }
 
 void RunOutcome::note_warning(OutcomeKind kind, std::string_view text) {
-  if (!running) return;
-  CaseOutcome* c = open_case();
-  if (!c) return add(warnings, kind, text, messages_dropped);
-  if (point_open && !c->points.empty()) return add(c->points.back().warnings, kind, text, messages_dropped);
-  add(c->warnings, kind, text, messages_dropped);
+  if (std::vector<OutcomeMessage>* list = warning_list()) add(*list, kind, text, messages_dropped);
 }
 
 void RunOutcome::note_fatal(OutcomeKind kind, std::string_view text) {
@@ -172,20 +180,27 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Writes the message to the report and keeps it in the list, formatted once for both;
+// a full list only counts it (its text would not be kept).
+void record(std::vector<OutcomeMessage>* list, OutcomeKind kind, std::string_view layout,
+            std::span<const io::Item> items) {
+  if (!list || list->size() >= RunOutcome::max_messages) {
+    if (list) ++run_outcome.messages_dropped;
+    return report(layout, items);
+  }
+  const std::vector<std::string> lines = io::format(layout, items);
+  report_lines(lines);
+  add(*list, kind, joined(lines), run_outcome.messages_dropped);
+}
+
 }  // namespace
 
 void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
-  if (!run_outcome.running) return report(layout, items);
-  const std::vector<std::string> lines = io::format(layout, items);
-  report_lines(lines);
-  run_outcome.note(kind, joined(lines));
+  record(run_outcome.message_list(), kind, layout, items);
 }
 
 void report_warning(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
-  if (!run_outcome.running) return report(layout, items);
-  const std::vector<std::string> lines = io::format(layout, items);
-  report_lines(lines);
-  run_outcome.note_warning(kind, joined(lines));
+  record(run_outcome.warning_list(), kind, layout, items);
 }
 
 }  // namespace vorel

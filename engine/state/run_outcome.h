@@ -119,6 +119,11 @@ struct RunOutcome {
   void note_warning(OutcomeKind kind, std::string_view text);  // to the open point, case or run
   void fatal_from_case();   // the open case's errors end the run
 
+  // The list a message (note) or a warning (note_warning) would go to now; nullptr
+  // outside a run.
+  std::vector<OutcomeMessage>* message_list();
+  std::vector<OutcomeMessage>* warning_list();
+
   bool point_open = false;  // between begin_point and end_point
 };
 
