@@ -24,15 +24,6 @@ ARGON_MIX = [Reactant("H2", amount=2, basis="mole", temperature=296),
 ARGON_LINES = ["reac fuel H2 moles=2 t,k=296", "     oxid O2 moles=1 t,k=296", "     oxid Ar moles=17 t,k=296"]
 
 
-@pytest.fixture(scope="module")
-def library_dir(tmp_path_factory):
-    from vorel import cli
-
-    d = tmp_path_factory.mktemp("api")
-    cli.compile_library(str(d))
-    return d
-
-
 def keyword_run(directory, lines):
     """Runs the lines and returns the blocks' columns 1..npt as a dict of arrays."""
     run_case(directory, lines, read_data=1)

@@ -154,15 +154,7 @@ def test_report_matches_the_reviewed_file(tmp_path, name):
     assert_reviewed(report, os.path.join(GOLDEN, name + ".out"))
 
 
-@pytest.fixture
-def trace_switched_off_after():
-    """The trace switch stays on after a case that set it (no dataset clears it): the
-    later tests of the session must not inherit it."""
-    yield
-    py_vorel.miscl.detdbg[()] = 0
-
-
-def test_debug_trace_shows_the_estimate_and_each_pass(tmp_path, trace_switched_off_after):
+def test_debug_trace_shows_the_estimate_and_each_pass(tmp_path):
     report = run(tmp_path, ["prob det p,bar=1 t,k=298.15 o/f=8 dbg", H2_O2, "outp siunit", "end"])
     at = next(k for k, line in enumerate(report) if line.startswith(" T EST.="))
     assert report[at + 1] == " " * 11 + "P/P1" + " " * 17 + "T/T1"

@@ -30,16 +30,6 @@ RATIOS, SUBSONIC, SUPERSONIC = (10.0, 100.0), (1.2,), (5.0, 25.0)
 EXITS = "pi/p=10,100 sub=1.2 sup=5,25"
 
 
-@pytest.fixture(scope="module")
-def library_dir(tmp_path_factory):
-    """A directory holding the bundled library, compiled once."""
-    from vorel import cli
-
-    d = tmp_path_factory.mktemp("fac")
-    cli.compile_library(str(d))
-    return d
-
-
 def run(directory, prob, propellants="H2/O2", extra=(), make_out_files=1):
     reactants, only = PROPELLANTS[propellants]
     lines = [f"prob case=FAC {prob}", reactants, "only " + only, "output siunit", *extra, "end"]
@@ -154,15 +144,7 @@ def test_a_combustor_that_cannot_be_set_up_ends_the_case(library_dir, prob, mess
     assert case["messages"][0]["text"].startswith(" ".join(message.split()))
 
 
-@pytest.fixture
-def detonation_debug_restored():
-    # "debug" in a prob dataset also sets the detonation's debug flag, which no later prob
-    # dataset clears: put it back for the cases that follow.
-    yield
-    py_vorel.miscl.detdbg = 0
-
-
-def test_the_iteration_tables_of_debugf(library_dir, detonation_debug_restored):
+def test_the_iteration_tables_of_debugf(library_dir):
     report = run(library_dir, "rocket fac mdot=1000 p,bar=50 o/f=6 sup=5 debug")
     i = report.index("  ITERATION         PC       CONTRACTION RATIO")
     estimates = report[i + 1:i + 5]

@@ -36,16 +36,6 @@ MODES = {"equilibrium": ("rocket equilibrium", None), "frozen nfz=1": ("rocket f
 RATIOS, SUBSONIC, SUPERSONIC = (10.0, 100.0, 1000.0), (1.5,), (5.0, 25.0)
 
 
-@pytest.fixture(scope="module")
-def library_dir(tmp_path_factory):
-    """A directory holding the bundled library, compiled once."""
-    from vorel import cli
-
-    d = tmp_path_factory.mktemp("rocket")
-    cli.compile_library(str(d))
-    return d
-
-
 def case_lines(prob, reactants, only, extra=()):
     return [f"prob case=ROCKET {prob}", reactants, "only " + only, "output siunit", *extra, "end"]
 

@@ -157,15 +157,7 @@ def test_speeds_and_mach_numbers_complete_each_other(tmp_path):
     assert py_vorel.reactn.rtemp[0] == 300.0
 
 
-@pytest.fixture
-def trace_switched_off_after():
-    """The trace switch stays on after a case that set it (no dataset clears it): the
-    later tests of the session must not inherit it."""
-    yield
-    py_vorel.miscl.detdbg[()] = 0
-
-
-def test_debug_trace_starts_from_the_ideal_gas_shock(tmp_path, trace_switched_off_after):
+def test_debug_trace_starts_from_the_ideal_gas_shock(tmp_path):
     report = run(tmp_path, ["prob shock p,bar=0.1 t,k=300 mach1=2 incd froz dbg", "reac oxid Air wt%=100 t,k=300",
                             "outp siunit", "end"])
     first = next(line for line in report if line.startswith(" ITR NO.="))

@@ -8,17 +8,9 @@ import pytest
 
 import py_vorel
 from support import run_case
-from vorel import cli
 
 H2O2 = "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"
 CH4_AIR = "reac fuel CH4 moles=1 t,k=298.15 oxid Air moles=1 t,k=298.15"
-
-
-@pytest.fixture(scope="module")
-def libraries(tmp_path_factory):
-    d = tmp_path_factory.mktemp("bundled")
-    cli.compile_library(str(d))
-    return d
 
 
 def results(npt):
@@ -26,13 +18,13 @@ def results(npt):
     return {m: getattr(tr, m)[:npt].copy() for m in ("vis", "confro", "cpfro", "prfro", "coneql", "cpeql", "preql")}
 
 
-def test_calorie_units_divide_the_conductivities_and_heat_capacities(libraries):
+def test_calorie_units_divide_the_conductivities_and_heat_capacities(library_dir):
     # Without SI units the conductivities are 4.184 times smaller, the reaction part
     # through the gas constant alone; viscosity and the Prandtl numbers do not change.
     prob = "prob tp p,bar=1 t,k=2000,3500 o/f=8"
-    run_case(libraries, [prob, H2O2, "outp siunit transport", "end"], read_data=1)
+    run_case(library_dir, [prob, H2O2, "outp siunit transport", "end"], read_data=1)
     si = results(2)
-    report = run_case(libraries, [prob, H2O2, "outp calories transport", "end"], read_data=1)
+    report = run_case(library_dir, [prob, H2O2, "outp calories transport", "end"], read_data=1)
     cal = results(2)
     assert "   CONDUCTIVITY IN UNITS OF MILLICALORIES/(CM)(K)(SEC)" in report
     for m in ("confro", "coneql", "cpfro", "cpeql"):
@@ -41,8 +33,8 @@ def test_calorie_units_divide_the_conductivities_and_heat_capacities(libraries):
         assert cal[m] == pytest.approx(si[m], rel=1e-12), m
 
 
-def test_a_frozen_call_leaves_the_equilibrium_members(libraries):
-    run_case(libraries, ["prob tp p,bar=1 t,k=3000 o/f=8", H2O2, "outp siunit transport", "end"], read_data=1)
+def test_a_frozen_call_leaves_the_equilibrium_members(library_dir):
+    run_case(library_dir, ["prob tp p,bar=1 t,k=3000 o/f=8", H2O2, "outp siunit transport", "end"], read_data=1)
     before = results(1)
     py_vorel.trpts.coneql[0] = py_vorel.trpts.cpeql[0] = py_vorel.trpts.preql[0] = -1.0
     py_vorel.miscl.eql[()] = 0
@@ -57,8 +49,8 @@ def test_a_frozen_call_leaves_the_equilibrium_members(libraries):
     assert after["vis"][0] > 0 and math.isfinite(after["prfro"][0])
 
 
-def test_a_point_without_transport_species_gets_no_values_and_no_nan(libraries):
-    run_case(libraries, ["prob tp p,bar=1 t,k=3000 o/f=8", H2O2, "outp siunit transport", "end"], read_data=1)
+def test_a_point_without_transport_species_gets_no_values_and_no_nan(library_dir):
+    run_case(library_dir, ["prob tp p,bar=1 t,k=3000 o/f=8", H2O2, "outp siunit transport", "end"], read_data=1)
     py_vorel.misci.lsave[()] = 0
     py_vorel.indx.ng[()] = 0
     py_vorel.trpts.vis[0] = 7.0
@@ -68,8 +60,8 @@ def test_a_point_without_transport_species_gets_no_values_and_no_nan(libraries):
     assert all(v[0] == 0.0 for v in got.values())
 
 
-def test_the_set_holds_thirty_species(libraries):
-    report = run_case(libraries, ["prob tp p,bar=1 t,k=6000 phi=1", CH4_AIR, "outp siunit transport", "end"],
+def test_the_set_holds_thirty_species(library_dir):
+    report = run_case(library_dir, ["prob tp p,bar=1 t,k=6000 phi=1", CH4_AIR, "outp siunit transport", "end"],
                       read_data=1)
     at = report.index(" WARNING!!  MAXIMUM ALLOWED NO. OF SPECIES 30 WAS USED IN ")
     assert report[at - 1] == "" and report[at + 1] == " TRANSPORT PROPERTY CALCULATIONS FOR POINT  1(TRANIN))"
@@ -80,11 +72,11 @@ def test_the_set_holds_thirty_species(libraries):
     assert py_vorel.trnp.xs[:30].sum() == pytest.approx(1.0, rel=1e-12)
 
 
-def test_an_ionized_gas_gets_finite_properties(libraries):
+def test_an_ionized_gas_gets_finite_properties(library_dir):
     # Ions without library data get Coulomb (ion-electron, ion-ion) and ion-neutral
     # collision estimates; the electron's own entry comes from the library.
-    report = run_case(libraries, ["prob tp ions p,bar=0.1 t,k=3000,4000,5000 phi=1", CH4_AIR,
-                                  "outp siunit transport", "end"], read_data=1)
+    report = run_case(library_dir, ["prob tp ions p,bar=0.1 t,k=3000,4000,5000 phi=1", CH4_AIR,
+                                    "outp siunit transport", "end"], read_data=1)
     got = results(3)
     assert all(np.all(np.isfinite(v)) and np.all(v > 0) for v in got.values())
     names = [py_vorel.cdata.prod[j].decode().strip() for j in py_vorel.trnp.ind[:int(py_vorel.trnp.nm)]]

@@ -13,20 +13,11 @@ import pytest
 
 import py_vorel
 from support import run_case
-from vorel import cli
 
 RR = 8314.51
 # The species files of the bundled library's parameters, in the order it takes them.
 SOURCES = ("air.yaml", "h2o2.yaml", "gri30.yaml", "gri30_ion.yaml")
 CANTERA_NAMES = {"Ar": "AR", "CHO": "HCO", "CNO": "NCO", "N2H": "NNH", "C2HO": "HCCO", "C2H2O": "CH2CO"}
-
-
-@pytest.fixture(scope="module")
-def libraries(tmp_path_factory):
-    """A directory with the bundled species and transport libraries compiled."""
-    d = tmp_path_factory.mktemp("bundled")
-    cli.compile_library(str(d))
-    return d
 
 
 def cantera_species():
@@ -77,11 +68,11 @@ PURE = [("H2", (300, 700, 1500, 3000, 4500)), ("H", (300, 700, 1500, 3000, 4500)
 
 
 @pytest.mark.parametrize("name, temperatures", PURE)
-def test_pure_species_within_half_a_percent_of_cantera(libraries, name, temperatures):
+def test_pure_species_within_half_a_percent_of_cantera(library_dir, name, temperatures):
     # A case of the one species: its mixture viscosity and frozen conductivity are the
     # species' own (vis = eta/1000 millipoise, confro = lambda/1000 mW/(cm K)).
-    run(libraries, ["prob tp p,bar=1 t,k=" + ",".join(str(t) for t in temperatures),
-                    f"reac name {name} moles=1 t,k=298.15", f"only {name}", "outp siunit transport", "end"])
+    run(library_dir, ["prob tp p,bar=1 t,k=" + ",".join(str(t) for t in temperatures),
+                      f"reac name {name} moles=1 t,k=298.15", f"only {name}", "outp siunit transport", "end"])
     gas = engine_gas([name])
     for i, t in enumerate(temperatures):
         gas.TP = t, 1e5
@@ -114,14 +105,14 @@ MIXTURES = {
 
 
 @pytest.fixture(scope="module")
-def mixture_spread(libraries):
+def mixture_spread(library_dir):
     """Per mixture: (T, viscosity and conductivity relative to Cantera's mixture-averaged
     model) at 1000-3500 K, printed (pytest -s) as the spread to report."""
     spread = {}
     for mixture, (prob, reac) in sorted(MIXTURES.items()):
         rows = []
         for t in (1000, 1500, 2000, 2500, 3000, 3500):
-            (ve, vc), (ce, cc) = point_against_cantera(libraries, prob, reac, t)
+            (ve, vc), (ce, cc) = point_against_cantera(library_dir, prob, reac, t)
             rows.append((t, ve / vc - 1.0, ce / cc - 1.0))
         print(f"\n{mixture}: T, viscosity and frozen conductivity against Cantera (%)")
         for t, dv, dc in rows:
@@ -156,7 +147,7 @@ def test_mixture_conductivity_within_five_percent(mixture_spread, mixture):
 
 
 @pytest.mark.parametrize("t", [3000, 3500, 4000, 4500, 5000])
-def test_reacting_conductivity_of_dissociating_hydrogen(libraries, t):
+def test_reacting_conductivity_of_dissociating_hydrogen(library_dir, t):
     # One reaction H2 = 2H in a binary mixture (x = x_H, 1 - x = x_H2). Atoms do not
     # diffuse on the whole, so the molar fluxes obey N_H2 = -N_H/2, and the binary law
     # N_H - x (N_H + N_H2) = -c D grad x gives N_H = -c D grad x / (1 - x/2). The heat
@@ -169,8 +160,8 @@ def test_reacting_conductivity_of_dissociating_hydrogen(libraries, t):
     # mass), and the kinetic-theory relation of diffusion to it: n D_12 = (3/16)
     # sqrt(2 pi k T/mu)/(pi sigma^2 Omega11), eta_12 = (5/16) sqrt(2 pi mu k T)/(pi sigma^2
     # Omega22), so c D = (3/5) A* eta_12 (W1 + W2)/(W1 W2) with A* = Omega22/Omega11 = 1.1.
-    run(libraries, [f"prob tp p,bar=1 t,k={t}", "reac name H2 moles=1 t,k=298.15", "only H H2",
-                    "outp siunit transport", "end"])
+    run(library_dir, [f"prob tp p,bar=1 t,k={t}", "reac name H2 moles=1 t,k=298.15", "only H H2",
+                      "outp siunit transport", "end"])
     assert int(py_vorel.trnp.nm) == 2
     ind = [int(py_vorel.trnp.ind[i]) for i in range(2)]
     names = [py_vorel.cdata.prod[j].decode().strip() for j in ind]
@@ -186,13 +177,13 @@ def test_reacting_conductivity_of_dissociating_hydrogen(libraries, t):
     assert reacting == pytest.approx(expected, rel=0.02)
 
 
-def test_equilibrium_heat_capacity_and_prandtl_where_dissociation_peaks(libraries):
+def test_equilibrium_heat_capacity_and_prandtl_where_dissociation_peaks(library_dir):
     # H2/O2 products at 1 bar: the heat capacity with reactions against Cantera's
     # equilibrium heat capacity (enthalpy differences of equilibrated states) on the
     # same species; the Prandtl numbers are shown at each temperature (pytest -s).
     temps = [2000, 2500, 3000, 3250, 3500, 3750, 4000]
-    run(libraries, ["prob tp p,bar=1 t,k=" + ",".join(map(str, temps)) + " o/f=8",
-                    "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15", "outp siunit transport", "end"])
+    run(library_dir, ["prob tp p,bar=1 t,k=" + ",".join(map(str, temps)) + " o/f=8",
+                      "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15", "outp siunit transport", "end"])
     tr = py_vorel.trpts
     cpeql, cpfro = tr.cpeql[:7].copy(), tr.cpfro[:7].copy()
     preql, prfro = tr.preql[:7].copy(), tr.prfro[:7].copy()
