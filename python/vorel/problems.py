@@ -91,6 +91,22 @@ def ratio_text(ratio):
     return f" {label}={number(x)}" if label else ""
 
 
+def station_fields(ratio, **fields):
+    """A row's leading fields: o_f (None unless assigned), the given fields, then phi when
+    the ratio is an equivalence ratio."""
+    label, x = ratio
+    row = {"o_f": x if label == "o/f" else None, **fields}
+    if label and label != "o/f":
+        row["phi"] = x
+    return row
+
+
+def run_prob(prob, items, species, transport, trace):
+    """Runs one prob dataset on the reactants with the species and output datasets."""
+    lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+    return _runner.run(lines)
+
+
 def wrap(line, width=80):
     """A dataset line over several lines: the engine reads a line that begins with a blank
     as the continuation of the dataset above."""
@@ -187,11 +203,8 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
                 prob += f" t,k={number(temperature)}"
             if assigned:
                 prob += " " + " ".join(assigned)
-            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
-            run = _runner.run(lines)
-            station = {"o_f": ratio[1] if ratio[0] == "o/f" else None}
-            if ratio[0] and ratio[0] != "o/f":
-                station["phi"] = ratio[1]
+            run = run_prob(prob, items, species, transport, trace)
+            station = station_fields(ratio)
             station.update({"p_bar" if not by_volume else "rho_kg_m3": state})
             station["t_K"] = temperature
             rows += _read(run, [station], transport)
@@ -225,7 +238,7 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
              + [("sub", x) for x in values("sub", sub or None, allow_none=True, limit=13)]
              + [("sup", x) for x in values("sup", sup or None, allow_none=True, limit=8)])
     for label, x in exits:
-        if label in ("pi/p", "sup") and x <= 1 or label == "sub" and x <= 1:
+        if x <= 1:
             raise ValueError(f"{label.replace('/', '_')}: ratios must be greater than 1 (got {x:g})")
     if not isinstance(frozen, bool):
         raise ValueError("frozen must be True or False")
@@ -235,9 +248,10 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
         raise ValueError("acat and ma: a finite-area combustor takes one of them")
     fac = ""
     if acat is not None:
-        fac = f" fac ac/at={number(values('acat', acat)[0])}"
-        if values("acat", acat)[0] <= 1:
+        contraction = values("acat", acat)[0]
+        if contraction <= 1:
             raise ValueError("acat: the contraction ratio must be greater than 1")
+        fac = f" fac ac/at={number(contraction)}"
     elif ma is not None:
         fac = f" fac ma={number(values('ma', ma)[0])}"
     if fac and frozen:
@@ -256,14 +270,11 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
             prob = f"prob rocket {mode} p,bar={number(chamber)}" + ratio_text(ratio) + fac
             for label in ("pi/p", "sub", "sup"):
                 prob += " " + listed(label, [x for lab, x in chunk if lab == label])
-            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
-            run = _runner.run(lines)
+            run = run_prob(prob, items, species, transport, trace)
             order = ([e for e in chunk if e[0] == "pi/p"] + [e for e in chunk if e[0] == "sub"]
                      + [e for e in chunk if e[0] == "sup"])
             stations = []
-            base = {"o_f": ratio[1] if ratio[0] == "o/f" else None, "pc_bar": chamber}
-            if ratio[0] and ratio[0] != "o/f":
-                base["phi"] = ratio[1]
+            base = station_fields(ratio, pc_bar=chamber)
             for h in heads:
                 stations.append(dict(base, station=h, exit=None))
             for label, x in order:
@@ -286,11 +297,8 @@ def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False
     rows, reports = [], []
     for ratio, p1, t1 in itertools.product(ratios, pressures, temperatures):
         prob = f"prob det p,bar={number(p1)} t,k={number(t1)}" + ratio_text(ratio)
-        lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
-        run = _runner.run(lines)
-        station = {"o_f": ratio[1] if ratio[0] == "o/f" else None, "p1_bar": p1, "t1_K": t1}
-        if ratio[0] and ratio[0] != "o/f":
-            station["phi"] = ratio[1]
+        run = run_prob(prob, items, species, transport, trace)
+        station = station_fields(ratio, p1_bar=p1, t1_K=t1)
         got = _read(run, [station], transport, _detonation_extra(p1, t1))
         rows += got
         reports.append(run.report)
@@ -332,15 +340,9 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
         for station, flags in passes:
             prob = (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
                     + ",".join(number(x) for x in speeds) + ratio_text(ratio) + f" {flags}")
-            lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
-            run = _runner.run(lines)
-            stations = []
-            for x in speeds:
-                base = {"o_f": ratio[1] if ratio[0] == "o/f" else None, "station": station,
-                        label + ("_m_s" if label == "u1" else ""): x}
-                if ratio[0] and ratio[0] != "o/f":
-                    base["phi"] = ratio[1]
-                stations.append(base)
+            run = run_prob(prob, items, species, transport, trace)
+            stations = [station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x})
+                        for x in speeds]
             points = _points(run.record)
             # a reflected run computes the incident pass first: its points come before
             skip = len(points) - len(speeds) if station == "reflected" and len(points) > len(speeds) else 0
