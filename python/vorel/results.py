@@ -79,6 +79,9 @@ def composition(blocks, k):
     return out
 
 
+STATUS = ("status", "kind", "message")  # the last columns before the species
+
+
 def failed_row(status="failed", kind=None, message=""):
     return {"status": status, "kind": kind, "message": message}
 
@@ -106,12 +109,7 @@ class Result:
     status is not "converged", with the engine's message), `units` (column to unit)."""
 
     def __init__(self, rows, reports, keys):
-        status = ["status", "kind", "message"]
-        properties = [c for c in rows_columns(rows) if not c.startswith("x_") and c not in status] + status
-        species = sorted({c for r in rows for c in r if c.startswith("x_")})
-        absent = dict.fromkeys(species, 0.0)  # a species no point holds is 0, not missing
-        self.rows = [{**absent, **r} for r in rows]
-        self.columns = properties + species
+        self.columns, self.rows = table_layout(rows)
         self.report = "\n".join(reports)
         self.keys = keys
         self.units = {c: PROPERTY_UNITS.get(c, "mole fraction" if c.startswith("x_") else "")
@@ -145,9 +143,12 @@ class Result:
         return plots.plot_table(self.table, x, y, path=path, ax=ax, by=by, units=self.units, **style)
 
 
-def rows_columns(rows):
-    seen = {}
-    for r in rows:
-        for c in r:
-            seen.setdefault(c, None)
-    return list(seen)
+def table_layout(rows, first=(), status=STATUS):
+    """The columns of a table of rows, and the rows filled out: the first columns, the
+    other properties in the order the rows show them, the status columns, then the
+    species' mole fractions by name (0 in a row without the species: no point holds it)."""
+    species = sorted({c for r in rows for c in r if c.startswith("x_")})
+    properties = [c for c in dict.fromkeys(c for r in rows for c in r)
+                  if c not in first and c not in status and not c.startswith("x_")]
+    absent = dict.fromkeys(species, 0.0)
+    return list(first) + properties + list(status) + species, [{**absent, **r} for r in rows]

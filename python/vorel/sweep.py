@@ -15,6 +15,8 @@ from __future__ import annotations
 import itertools
 import os
 
+from vorel.results import STATUS, failed_row, table_layout
+
 ERROR = "error"  # the kind of a row whose call raised
 
 
@@ -44,9 +46,9 @@ def run_point(func, fixed, params):
 
             rows = pd.DataFrame(getattr(result, "table", result)).to_dict("records")
         if not rows:
-            rows = [{"status": "failed", "kind": ERROR, "message": "the call returned no rows"}]
+            rows = [failed_row("failed", ERROR, "the call returned no rows")]
     except Exception as exc:  # a failed point is a row, never a dead sweep
-        rows = [{"status": "failed", "kind": ERROR, "message": f"{type(exc).__name__}: {exc}"}]
+        rows = [failed_row("failed", ERROR, f"{type(exc).__name__}: {exc}")]
     return [{**{f"{k}": _plain(v) for k, v in params.items()}, **row} for row in rows]
 
 
@@ -98,8 +100,7 @@ def _dask(func, fixed, points, client, bar):
             got[index[future.key]] = future.result()
         except Exception as exc:  # a lost worker: its points are rows with the reason
             i = index[future.key]
-            got[i] = [[{**p, "status": "failed", "kind": ERROR, "message": f"{type(exc).__name__}: {exc}"}]
-                      for p in chunks[i]]
+            got[i] = [[{**p, **failed_row("failed", ERROR, f"{type(exc).__name__}: {exc}")}] for p in chunks[i]]
         if bar:
             bar.update(len(got[index[future.key]]))
     return [rows for chunk in got for rows in chunk]
@@ -144,10 +145,6 @@ def sweep(func, grid, *, processes=None, client=None, progress=True, **fixed):
         if bar:
             bar.close()
     rows = [row for rows in per_point for row in rows]
-    columns = list(grid) + [c for c in dict.fromkeys(c for r in rows for c in r)
-                            if c not in grid and not c.startswith("x_")]
-    status = [c for c in ("status", "kind", "message") if c in columns]
-    columns = [c for c in columns if c not in status] + status
-    species = sorted({c for r in rows for c in r if c.startswith("x_")})
-    absent = dict.fromkeys(species, 0.0)
-    return pd.DataFrame([{**absent, **r} for r in rows], columns=columns + species)
+    status = [c for c in STATUS if any(c in r for r in rows)]
+    columns, rows = table_layout(rows, first=list(grid), status=status)
+    return pd.DataFrame(rows, columns=columns)
