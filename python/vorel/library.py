@@ -59,7 +59,8 @@ def _number(text):
     return float(text) if text else 0.0
 
 
-def _entries(lines):
+def entries(lines):
+    """The entries of the lines of a library text, in their order."""
     i, products = 1, True  # line 0 holds the gas intervals' boundaries
     while i < len(lines):
         head = lines[i]
@@ -98,7 +99,7 @@ def library():
     """Every entry of the bundled library, in its order (a substance's phases in a row)."""
     with open(LIBRARY_TEXT, encoding="ascii") as f:
         lines = f.read().split("\n")
-    return tuple(_entries(lines))
+    return tuple(entries(lines))
 
 
 @lru_cache(maxsize=1)

@@ -47,47 +47,24 @@ T_ASSIGNED = ("tp", "tv")
 _library = {}
 
 
-def _field(line, a, b):
-    text = line[a:b].strip().replace("D", "E").replace("d", "e")
-    return float(text) if text else 0.0
-
-
 def library_species(path):
-    """The product species of a library text: {name: (formula, phase, intervals)}, the
-    formula a sorted tuple of (element, atoms), phase 0 for a gas, each interval
-    (t_low, t_high, a1..a7, b1, b2) of the nine-coefficient form."""
+    """The product species of a library text: {name: (formula, condensed, intervals)}, the
+    formula a sorted tuple of (element, atoms), each interval (t_low, t_high, a1..a7, b1,
+    b2) of the nine-coefficient form."""
+    from vorel import library
+
     key = (path, os.path.getmtime(path))
     if key in _library:
         return _library[key]
     with open(path, encoding="ascii", errors="replace") as f:
         lines = f.read().splitlines()
     species = {}
-    i = 1  # the first line holds the common temperature ranges
-    while i + 1 < len(lines):
-        if lines[i].startswith("END PRODUCTS"):
+    for entry in library.entries(lines):
+        if entry.reactant_only:
             break
-        name = lines[i][:15].rstrip()
-        head = lines[i + 1]
-        try:
-            n = int(head[0:2])
-            formula = []
-            for k in range(5):
-                el = head[10 + 8 * k:12 + 8 * k].strip()
-                atoms = _field(head, 12 + 8 * k, 18 + 8 * k)
-                if el and atoms:
-                    formula.append((el.upper(), atoms))
-            phase = int(head[50:52])
-        except ValueError:
-            break
-        intervals = []
-        j = i + 2
-        for _ in range(n):
-            t_line, c1, c2 = lines[j], lines[j + 1], lines[j + 2]
-            a = [_field(c1, 16 * k, 16 * k + 16) for k in range(5)] + [_field(c2, 0, 16), _field(c2, 16, 32)]
-            intervals.append((_field(t_line, 0, 11), _field(t_line, 11, 22), a, _field(c2, 48, 64), _field(c2, 64, 80)))
-            j += 3
-        i = j if n else j + 1
-        species[name] = (tuple(sorted(formula)), phase, intervals)
+        formula = tuple(sorted((symbol.upper(), atoms) for symbol, atoms in entry.formula))
+        intervals = [(lo, hi, list(c[:7]), c[7], c[8]) for lo, hi, c in entry.intervals]
+        species[entry.name] = (formula, entry.condensed, intervals)
     _library.clear()
     _library[key] = species
     return species
@@ -114,12 +91,12 @@ def stable_condensed(products, species, temperatures, p_bar):
     for t in temperatures:
         lowest = {}  # formula: (g/RT, name) of the lowest condensed phase in its interval
         for name in products:
-            formula, phase, intervals = species.get(name, ((), 0, []))
-            g = g_over_rt(intervals, t) if phase else None
+            formula, condensed, intervals = species.get(name, ((), False, []))
+            g = g_over_rt(intervals, t) if condensed else None
             if g is not None and (formula not in lowest or g < lowest[formula][0]):
                 lowest[formula] = (g, name)
         for formula, (g, name) in lowest.items():
-            vapour = [g_over_rt(iv, t) for f, ph, iv in species.values() if ph == 0 and f == formula]
+            vapour = [g_over_rt(iv, t) for f, c, iv in species.values() if not c and f == formula]
             vapour = [v for v in vapour if v is not None]
             margin = g - (min(vapour) + ln_p) if vapour else 0.0
             if margin < 0.0 or not vapour:
@@ -348,7 +325,7 @@ class Runner:
         out = []
         for j in range(ng + 1, ngc + 1):
             name = bytes(prod[j]).decode("latin-1").strip()
-            intervals = species.get(name, ((), 0, []))[2]
+            intervals = species.get(name, ((), False, []))[2]
             for k in range(npt):
                 t = float(ttt[k])
                 if en[j - 1, k] > 0.0 and t > 0.0 and not any(lo <= t <= hi for lo, hi, *_ in intervals):
