@@ -66,7 +66,11 @@ PyObject* point_dict(const PointOutcome& p) {
   bool ok = put(d, "number", PyLong_FromLong(p.number)) && put(d, "ratio", PyLong_FromLong(p.ratio)) &&
             put(d, "ip", PyLong_FromLong(p.ip)) && put(d, "it", PyLong_FromLong(p.it)) && put(d, "column", PyLong_FromLong(p.column)) &&
             put(d, "t", PyFloat_FromDouble(p.t)) && put(d, "p", PyFloat_FromDouble(p.p)) &&
-            put(d, "oxf", PyFloat_FromDouble(p.oxf)) && put(d, "status", text(status_name(p.status))) &&
+            put(d, "oxf", PyFloat_FromDouble(p.oxf)) &&
+            put(d, "station", text(vorel::station_kind_name(p.station.kind))) &&
+            put(d, "index", PyLong_FromLong(p.station.index)) &&
+            put(d, "assigned", PyFloat_FromDouble(p.station.assigned)) &&
+            put(d, "frozen", PyBool_FromLong(p.station.frozen)) && put(d, "status", text(status_name(p.status))) &&
             put(d, "kind", kind_name(p.kind)) && put(d, "messages", message_list(p.messages)) &&
             put(d, "warnings", message_list(p.warnings));
   if (!ok) Py_CLEAR(d);

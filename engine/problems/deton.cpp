@@ -195,7 +195,7 @@ Outcome iterate(const Unburned& u, double h1, double p, double tau, double& alph
     }
     if (n < max_passes && !(w > conservation_tolerance)) return Outcome::converged;
   }
-  report("(/' CONSERVATION EQNS NOT SATISFIED IN 8 ITERATIONS (DETON)')");
+  report_dropped_point(OutcomeKind::iteration_limit, "(/' CONSERVATION EQNS NOT SATISFIED IN 8 ITERATIONS (DETON)')");
   indx.npt -= 1;
   miscr.tt = 0.0;
   return Outcome::dropped;
@@ -214,6 +214,7 @@ void deton() {
   const int np = clamped(indx.np, max_pressures);
   Columns col{};
   bool page_written = false;  // a page of this call has been written
+  run_outcome.station = {StationKind::detonation, 0, 0.0};
 
   for (int iof = 1; iof <= nof; ++iof) {
     miscr.oxfl = inpt.oxf(iof);

@@ -99,6 +99,7 @@ Next combustor_converged() {
   rockt.app(combustor_end) = pinf != 0.0 ? prtout.ppp(injector) / pinf : 0.0;
   if (!miscl.short_bn) report("(' END OF CHAMBER ITERATIONS')");
   rockt.aeat(combustor_end) = contraction;
+  run_outcome.move_point(StationKind::combustor_end, combustor_end);
   transport_hook();
   indx.npt = rk.throat_column;
   rk.point = rk.throat_column;
@@ -166,6 +167,7 @@ Next combustor_chamber_column() {
   indx.npt = combustor_end;
   seten();
   rk.point = 2;
+  run_outcome.station = {StationKind::infinite_area, 0, 0.0};
   return Next::compute;
 }
 
@@ -232,6 +234,7 @@ Next combustor_balance() {
   if (miscl.tp) miscr.tt = prtout.ttt(injector);
   misci.isv = 0;  // the composition saved at the throat set-up: the last column 2
   seten();
+  run_outcome.station = {StationKind::infinite_area, 0, 0.0};
   return Next::compute;
 }
 
@@ -239,17 +242,17 @@ bool pressure_ratio_allowed(Real ratio) {
   if (!rockt.fac) return true;
   const Real least = prtout.ppp(combustor_end) != 0.0 ? prtout.ppp(injector) / prtout.ppp(combustor_end) : 0.0;
   if (ratio >= least) return true;
-  report("(/' WARNING!!  ASSIGNED pip =',F10.5,' IS NOT PERMITTED'/' TO BE LESS THAN  Pinj/Pc =',F9.5,'. POINT OMITTED "
-         "(ROCKET)')",
-         {ratio, least});
+  report_omitted_point("(/' WARNING!!  ASSIGNED pip =',F10.5,' IS NOT PERMITTED'/' TO BE LESS THAN  Pinj/Pc =',F9.5,'. "
+                       "POINT OMITTED (ROCKET)')",
+                       {ratio, least});
   return false;
 }
 
 bool subsonic_ratio_allowed(Real eps) {
   if (!rockt.fac || rk.isub < 2 || eps < rockt.aeat(combustor_end)) return true;
-  report("(/' WARNING!!  ASSIGNED subae/at =',F10.5,' IS NOT PERMITTED TO BE GREATER'/' THAN ac/at =',F9.5,'.  POINT "
-         "OMITTED (ROCKET)')",
-         {eps, rockt.aeat(combustor_end)});
+  report_omitted_point("(/' WARNING!!  ASSIGNED subae/at =',F10.5,' IS NOT PERMITTED TO BE GREATER'/' THAN ac/at =',"
+                       "F9.5,'.  POINT OMITTED (ROCKET)')",
+                       {eps, rockt.aeat(combustor_end)});
   return false;
 }
 

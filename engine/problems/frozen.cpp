@@ -104,6 +104,9 @@ void frozen() {
   prtout.ppp(npt) = miscr.pp;
   prtout.cpr(npt) = cp;
   prtout.gammas(npt) = cp - 1.0 / m != 0.0 ? cp / (cp - 1.0 / m) : 0.0;
+  // The column holds the composition it was computed with, as every column does.
+  if (npt != nfz)
+    for (int j = 1; j <= ngc; ++j) comp.en(j, npt) = comp.en(j, nfz);
 
   // The frozen mixture's data may not be extrapolated too far.
   if (t < frozen_low_fraction * therm.tg(1)) {

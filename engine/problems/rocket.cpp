@@ -16,6 +16,7 @@
 #include "problems/rocket_sequence.h"
 #include "state/blocks.h"
 #include "state/limits.h"
+#include "state/run_outcome.h"
 #include "transport/tranp.h"
 
 namespace vorel {
@@ -151,6 +152,7 @@ Next column_computed() {
 Next compute_column() {
   const int before = indx.npt;
   const bool equilibrium = miscl.eql != 0;
+  run_outcome.station.frozen = !equilibrium;
   // Every column after the chamber starts from an earlier column's composition: a failure
   // with condensed species in that estimate is tried once more from a fresh one.
   if (equilibrium && rk.point > 1)
@@ -199,6 +201,7 @@ bool run_pressure(int ip) {
   rk.frozen_set = 0;
   indx.npt = 1;
   combustor_start();
+  run_outcome.station = {rockt.fac ? StationKind::injector : StationKind::chamber, 0, 1.0};
 
   Next next = Next::compute;
   for (int pass = 1; pass <= max_rocket_columns; ++pass) {
@@ -262,6 +265,7 @@ Next throat_setup(bool after_chamber) {
   rk.melting_t = 0.0;
   rk.discontinuity = 0;
   write_throat_ratio();
+  run_outcome.station = {StationKind::throat, 0, 1.0};
   miscr.pp = rk.pinf / rockt.app(t);
   // The throat starts from the chamber's composition, which is saved for the area-ratio
   // points and the next chamber pressure; a frozen pass keeps the saved one.

@@ -12,6 +12,7 @@
 #include "report/rktout.h"
 #include "state/blocks.h"
 #include "state/limits.h"
+#include "state/run_outcome.h"
 #include "state/single_precision.h"
 
 namespace vorel::rocket_sequence {
@@ -27,13 +28,13 @@ constexpr int area_iteration_limit = 11;  // ten corrections at most
 constexpr int no_extrapolation = 100;
 
 void warn_pressure_ratio_omitted() {
-  report("(/' WARNING!! FOR FROZEN PERFORMANCE, POINTS WERE OMITTED WHERE THE ASSIGNED'/' PRESSURE RATIOS WERE LESS "
+  report_omitted_point("(/' WARNING!! FOR FROZEN PERFORMANCE, POINTS WERE OMITTED WHERE THE ASSIGNED'/' PRESSURE RATIOS WERE LESS "
          "THAN THE VALUE AT POINT nfz =',I3,' (ROCKET)')",
          {rockt.nfz});
 }
 
 void warn_area_ratio_omitted() {
-  report("(/' WARNING!! FOR FROZEN PERFORMANCE, POINTS WERE OMITTED WHERE THE ASSIGNED'/' SUPERSONIC AREA RATIOS WERE "
+  report_omitted_point("(/' WARNING!! FOR FROZEN PERFORMANCE, POINTS WERE OMITTED WHERE THE ASSIGNED'/' SUPERSONIC AREA RATIOS WERE "
          "LESS THAN THE VALUE AT POINT nfz =',I3,' (ROCKET)')",
          {rockt.nfz});
 }
@@ -112,7 +113,9 @@ Next area_iteration() {
   const int npt = indx.npt;
   const Real gs = prtout.gammas(npt);
   if (gs <= 0.0) {
-    report("(/' WARNING!!  AREA RATIO CALCULATION CANNOT BE DONE BECAUSE GAMMAs'/' CALCULATION IMPOSSIBLE. (ROCKET)')");
+    // The column is dropped: a point of its own says so in the run's outcome.
+    report_omitted_point(
+        "(/' WARNING!!  AREA RATIO CALCULATION CANNOT BE DONE BECAUSE GAMMAs'/' CALCULATION IMPOSSIBLE. (ROCKET)')");
     indx.npt -= 1;
     rk.area_iterations = 0;
     if (combustor_pending()) return Next::stopped;  // no combustor end: the page so far
@@ -157,6 +160,11 @@ Next next_area_point() {
     if (rk.isub <= rockt.nsub) {
       rk.subsonic = 1;
       rk.eps = rockt.subar(rk.isub);
+      // With a finite-area combustor the first subsonic ratio is its contraction ratio.
+      if (rockt.fac && rk.isub == 1)
+        run_outcome.station = {StationKind::combustor_end, 0, rk.eps, !miscl.eql};
+      else
+        run_outcome.station = {StationKind::subsonic, rockt.fac ? rk.isub - 1 : rk.isub, rk.eps, !miscl.eql};
     } else {
       // The subsonic ratios are used up: a negative count says so.
       if (rockt.nsub > 0) rockt.nsub = -rockt.nsub;
@@ -164,6 +172,7 @@ Next next_area_point() {
       if (rockt.isup > rockt.nsup) return Next::sequence_end;
       rk.subsonic = 0;
       rk.eps = rockt.supar(rockt.isup);
+      run_outcome.station = {StationKind::supersonic, rockt.isup, rk.eps, !miscl.eql};
       if (!miscl.eql && rockt.nfz >= 3 && rk.eps <= rockt.aeat(rockt.nfz)) {
         // Upstream of the freezing point.
         warn_area_ratio_omitted();
@@ -222,7 +231,9 @@ Next choose_next_point() {
   // freezing point are left out.
   // While the combustor iteration runs, the point after the throat is the combustor end.
   while (!combustor_pending() && rk.point < rockt.npp) {
-    const Real assigned = rockt.pcp(rk.point - rk.last_chamber_point);
+    const int index = rk.point - rk.last_chamber_point;
+    const Real assigned = rockt.pcp(index);
+    run_outcome.station = {StationKind::pressure_ratio, index, assigned, !miscl.eql};
     // With a finite-area combustor the assigned ratio is Pinj/P.
     const Real ratio = rockt.fac && prtout.ppp(1) != 0.0 ? assigned * rk.pinf / prtout.ppp(1) : assigned;
     if (!miscl.eql && ratio < rockt.app(rockt.nfz)) {

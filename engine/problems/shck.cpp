@@ -52,6 +52,7 @@ struct ShockCall {
   double input_u1[max_shock_points + 1] = {};
   double input_mach1[max_shock_points + 1] = {};
   int inputs = 0;                // points given (u1 or mach1)
+  int input_of[max_points + 1] = {};  // which given point each column holds
   int limit = max_shock_points;  // columns still computed after a failure
   Gas gas1[max_points + 1];
   Gas gas2[max_points + 1];
@@ -94,7 +95,7 @@ void store_gas(const Gas& g, int k) {
 // and each point's speed and Mach number completed from each other. A point whose shock
 // would be no faster than sound is dropped; later points move up. False when the gas is
 // out of range (shck ends) or the reactants cannot be used as a gas.
-bool unshocked_gas(ShockCall& call) {
+bool unshocked_gas(ShockCall& call, bool frozen) {
   int c = 0;
   double p = 0.0, t = 0.0, cp = 0.0;
   Gas last;
@@ -135,12 +136,14 @@ bool unshocked_gas(ShockCall& call) {
     if (mach1 == 0.0) mach1 = u1 / a1;
     // A shock exists only faster than sound: a slower one has no state to iterate on.
     if (!(mach1 > 1.0)) {
-      report("(/' WARNING!!  u1=',F8.1,' M/SEC IS NOT ABOVE THE SOUND SPEED',F8.1,' M/SEC OF THE INITIAL GAS:'/"
-             "' POINT',I3,' IS DROPPED (SHCK)')",
-             {u1, a1, k});
+      run_outcome.station = {StationKind::incident, k, u1, frozen};
+      report_omitted_point("(/' WARNING!!  u1=',F8.1,' M/SEC IS NOT ABOVE THE SOUND SPEED',F8.1,' M/SEC OF THE INITIAL "
+                           "GAS:'/' POINT',I3,' IS DROPPED (SHCK)')",
+                           {u1, a1, k});
       continue;
     }
     c = col;
+    call.input_of[c] = k;
     call.gas1[c] = g;
     shocks.u1(c) = u1;
     shocks.mach1(c) = mach1;
@@ -443,6 +446,8 @@ bool run_pass(ShockCall& call, Shock shock, Trial trial) {
     indx.npt = k;
     const Gas& ahead = shock == Shock::incident ? call.gas1[k] : call.gas2[k];
     const double ua = shock == Shock::incident ? shocks.u1(k) : call.v2[k];
+    run_outcome.station = {shock == Shock::incident ? StationKind::incident : StationKind::reflected,
+                           call.input_of[k], shocks.u1(k), !eq};
     // A frozen state is no eqlbrm point: the run's outcome records it here.
     if (!eq) run_outcome.begin_point(indx.ip, indx.it, k, ahead.t, ahead.p, miscr.oxfl);
     const Outcome outcome = one_point(call, k, ahead, ua, shock, trial);
@@ -510,7 +515,7 @@ bool reflected_passes(ShockCall& call, bool incident_eq) {
 
 // An incident pass (with its reflected passes): false when shck is to return.
 bool incident_pass(ShockCall& call, bool eq) {
-  if (!unshocked_gas(call)) return false;
+  if (!unshocked_gas(call, !eq)) return false;
   if (shocks.nsk == 0) return true;  // no point is faster than sound at this ratio
   miscl.eql = eq ? 1 : 0;
   indx.npt = shocks.nsk;

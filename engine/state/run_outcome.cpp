@@ -1,6 +1,7 @@
 #include "state/run_outcome.h"
 
 #include "io/report_sink.h"
+#include "state/blocks.h"
 #include "state/workspace.h"
 
 #include <iterator>
@@ -19,9 +20,17 @@ constexpr std::string_view kind_names[] = {
     "reactants",      "library",          "storage",          "missing_products",  "unsolvable_state",
     "singular_matrix", "iteration_limit", "condensed_set",    "insert_needed",     "electron_balance",
     "temperature_range", "stopped",       "derivative_singular", "too_many_products", "low_gas_fraction",
-    "reduced_components", "input_ignored", "not_a_product",     "amount_missing",    "not_inserted"};
-static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::not_inserted) + 1,
+    "reduced_components", "input_ignored", "not_a_product",     "amount_missing",    "not_inserted",
+    "point_omitted"};
+static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::point_omitted) + 1,
               "one name per kind");
+
+// By StationKind number: the labels of the input where there is one.
+constexpr std::string_view station_names[] = {"point",   "chamber",  "throat",        "pi/p",
+                                              "sub",     "sup",      "injector",      "comb_end",
+                                              "infinite_area", "detonation", "incident", "reflected"};
+static_assert(std::size(station_names) == static_cast<std::size_t>(StationKind::reflected) + 1,
+              "one name per station kind");
 
 // The lines of a message as one line: each trimmed, runs of blanks made one, empty lines
 // left out (a message begins with one).
@@ -56,6 +65,11 @@ std::string_view outcome_kind_name(OutcomeKind kind) {
   return i < std::size(kind_names) ? kind_names[i] : kind_names[0];
 }
 
+std::string_view station_kind_name(StationKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return i < std::size(station_names) ? station_names[i] : station_names[0];
+}
+
 void RunOutcome::reset() { *this = RunOutcome{}; }
 
 void RunOutcome::begin_run() {
@@ -75,6 +89,7 @@ void RunOutcome::begin_case() {
   CaseOutcome c;
   c.number = static_cast<int>(cases.size()) + 1;
   cases.push_back(std::move(c));
+  station = Station{};
 }
 
 void RunOutcome::drop_case() {
@@ -88,11 +103,13 @@ void RunOutcome::begin_ratio() {
 void RunOutcome::begin_point(int ip, int it, int column, double t, double p, double oxf) {
   CaseOutcome* c = open_case();
   if (!c) return;
-  // A point tried again (the same ratio, pressure, temperature and column at once: a
-  // restart, a rocket's throat correction or area iteration) replaces the attempt before it.
+  // A point tried again (the same ratio, pressure, temperature, station and column at
+  // once: a restart, a rocket's throat correction or area iteration, a shock's trial
+  // state) replaces the attempt before it.
   if (!c->points.empty()) {
     const PointOutcome& last = c->points.back();
-    if (last.ratio == c->ratios && last.ip == ip && last.it == it && last.column == column) c->points.pop_back();
+    if (last.ratio == c->ratios && last.ip == ip && last.it == it && last.column == column && last.station == station)
+      c->points.pop_back();
   }
   PointOutcome point;
   point.number = static_cast<int>(c->points.size()) + 1;
@@ -103,6 +120,7 @@ void RunOutcome::begin_point(int ip, int it, int column, double t, double p, dou
   point.t = t;
   point.p = p;
   point.oxf = oxf;
+  point.station = station;
   c->points.push_back(std::move(point));
   point_open = true;
 }
@@ -119,6 +137,17 @@ void RunOutcome::end_point(PointStatus status) {
   point.kind = OutcomeKind::stopped;
   for (const OutcomeMessage& m : point.messages) {
     if (m.kind != OutcomeKind::stopped && m.kind != OutcomeKind::derivative_singular) point.kind = m.kind;
+  }
+}
+
+void RunOutcome::move_point(StationKind kind, int column) {
+  CaseOutcome* c = open_case();
+  if (!c) return;
+  for (auto p = c->points.rbegin(); p != c->points.rend(); ++p) {
+    if (p->station.kind == kind) {
+      p->column = column;
+      return;
+    }
   }
 }
 
@@ -197,6 +226,13 @@ void record(std::vector<OutcomeMessage>* list, OutcomeKind kind, std::string_vie
 
 void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
   record(run_outcome.message_list(), kind, layout, items);
+}
+
+void report_dropped_point(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {
+  if (!run_outcome.running) return report(layout, items);
+  run_outcome.begin_point(indx.ip, indx.it, 0, miscr.tt, miscr.pp, miscr.oxfl);
+  report_failure(kind, layout, items);
+  run_outcome.end_point(PointStatus::failed);
 }
 
 void report_warning(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {

@@ -45,7 +45,8 @@ enum class OutcomeKind : int {
   input_ignored = 21,        // a label, number or value of a dataset that the reader passed over
   not_a_product = 22,        // a name of an only dataset that the library has no product of
   amount_missing = 23,       // a reactant without an amount: 100 weight percent assumed
-  not_inserted = 24          // a name of an insert dataset that could not be inserted
+  not_inserted = 24,         // a name of an insert dataset that could not be inserted
+  point_omitted = 25         // an assigned point the problem left out (its message says why)
 };
 
 // The identifier of a kind ("iteration_limit"); "none" for an unknown number.
@@ -55,6 +56,34 @@ enum class PointStatus : int {
   converged = 1,  // in the results
   failed = 2,     // dropped from the results
   stopped = 3     // in the results but out of the data's temperature range: the problem stops
+};
+
+// Which of its problem's assigned points a point is, so that a caller can tell every
+// result apart without counting columns: the numbers are stable; append new kinds.
+enum class StationKind : int {
+  point = 0,           // an assigned state: its ratio, pressure and temperature say which
+  chamber = 1,         // a rocket's infinite-area chamber
+  throat = 2,
+  pressure_ratio = 3,  // an exit at the assigned Pinf/P (Pinj/P with a finite-area combustor)
+  subsonic = 4,        // an exit at a subsonic area ratio
+  supersonic = 5,      // an exit at a supersonic area ratio
+  injector = 6,        // the finite-area combustor's injector face
+  combustor_end = 7,   // the finite-area combustor's end, at the contraction ratio
+  infinite_area = 8,   // the infinite-area chamber the finite-area iteration passes through
+  detonation = 9,      // the burned gas of a Chapman-Jouguet detonation
+  incident = 10,       // the gas behind an incident shock
+  reflected = 11       // the gas behind the shock reflected from a closed end
+};
+
+// The station kind's identifier ("pi/p", "sup", ...).
+std::string_view station_kind_name(StationKind kind);
+
+struct Station {
+  StationKind kind = StationKind::point;
+  int index = 0;          // 1-based in the list of its kind as the input gives it (0: none)
+  double assigned = 0.0;  // the value assigned to it: Pinf/P, A/At, u1 (0: none)
+  bool frozen = false;    // computed with a frozen composition
+  bool operator==(const Station&) const = default;
 };
 
 struct OutcomeMessage {
@@ -71,6 +100,7 @@ struct PointOutcome {
   double t = 0.0;       // the assigned (or estimated) temperature, K, at entry
   double p = 0.0;       // the assigned pressure, bar, at entry
   double oxf = 0.0;     // the oxidant-to-fuel ratio
+  Station station;      // which assigned point of its problem it is
   PointStatus status = PointStatus::converged;
   OutcomeKind kind = OutcomeKind::none;  // why it failed or stopped
   std::vector<OutcomeMessage> messages;
@@ -102,6 +132,8 @@ struct RunOutcome {
   std::vector<OutcomeMessage> warnings;  // warnings before the first case
   std::vector<CaseOutcome> cases;
   int messages_dropped = 0;
+  // The station the problem computes now: every point begun takes it.
+  Station station;
 
   void reset();
 
@@ -114,6 +146,9 @@ struct RunOutcome {
   void begin_ratio();
   void begin_point(int ip, int it, int column, double t, double p, double oxf);
   void end_point(PointStatus status);
+  // The last point at a station of the open case now lies in another column (a result
+  // moved there); nothing when there is none.
+  void move_point(StationKind kind, int column);
   void note(OutcomeKind kind, std::string_view text);
   void note_fatal(OutcomeKind kind, std::string_view text);
   void note_warning(OutcomeKind kind, std::string_view text);  // to the open point, case or run
@@ -134,6 +169,17 @@ struct RunOutcome {
 void report_failure(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items);
 inline void report_failure(OutcomeKind kind, std::string_view layout, std::initializer_list<io::Item> items = {}) {
   report_failure(kind, layout, std::span<const io::Item>(items.begin(), items.size()));
+}
+
+// An assigned point left out or given up at the current station: a failed point of its
+// own with this message (written to the report like report()), in no column.
+void report_dropped_point(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items);
+inline void report_dropped_point(OutcomeKind kind, std::string_view layout,
+                                 std::initializer_list<io::Item> items = {}) {
+  report_dropped_point(kind, layout, std::span<const io::Item>(items.begin(), items.size()));
+}
+inline void report_omitted_point(std::string_view layout, std::initializer_list<io::Item> items = {}) {
+  report_dropped_point(OutcomeKind::point_omitted, layout, std::span<const io::Item>(items.begin(), items.size()));
 }
 
 // A warning: written to the report like report(), and noted among the warnings of the

@@ -80,11 +80,14 @@ def _run(lines):
     blocks = {
         "prtout": _copy(p.prtout, ["ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "totn",
                                    "dlvpt", "dlvtp"]),
-        "rockt": _copy(p.rockt, ["app", "aeat", "spim", "vaci", "vmoc", "sonvel", "cstr"]),
+        "rockt": _copy(p.rockt, ["app", "aeat", "spim", "vaci", "vmoc", "sonvel", "cstr", "pcp"]),
+        "inpt": _copy(p.inpt, ["v"]),
+        "reactn": {"nreac": int(p.reactn.nreac[()]), "jray": p.reactn.jray.copy()},
         "trpts": _copy(p.trpts, ["vis", "cpeql", "coneql", "preql", "cpfro", "confro", "prfro"]),
         "shocks": _copy(p.shocks, ["u1", "mach1", "a1", "gamma1"]),
         "comp": {"en": p.comp.en.copy()},
         "indx": {"npt": int(p.indx.npt[()]), "ngc": int(p.indx.ngc[()]), "nspx": int(p.indx.nspx[()])},
-        "cdata": {"prod": [bytes(x).decode("ascii", "replace").strip() for x in p.cdata.prod]},
+        "cdata": {"prod": [bytes(x).decode("ascii", "replace").strip() for x in p.cdata.prod],
+                  "rname": [bytes(x).decode("ascii", "replace").strip() for x in p.cdata.rname]},
     }
     return Run(list(lines), report, outcome(), blocks)

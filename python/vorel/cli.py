@@ -472,6 +472,8 @@ def parser():
     plot.add_argument("x", metavar="X", help="column along the horizontal axis")
     plot.add_argument("y", metavar="Y", nargs="+", help="one or more columns to plot")
     plot.add_argument("--by", metavar="COLUMN", help="one line per value of this column")
+    plot.add_argument("--station", metavar="KIND",
+                      help="which station kind to plot (chamber, throat, exit ...; default the exits)")
     plot.add_argument("-o", "--output", metavar="PNG", help="picture file (default: TABLE.png)")
     # The options work before and after the command: a command's parser leaves an option
     # it was not given alone (argparse.SUPPRESS), so that one given before the command stands.
@@ -492,7 +494,8 @@ def plot_table(args):
         raise CommandError(f"{args.table} does not exist")
     picture = args.output or os.path.splitext(args.table)[0] + ".png"
     try:
-        plots.plot_table(pd.read_csv(args.table), args.x, args.y, path=picture, by=args.by)
+        plots.plot_table(pd.read_csv(args.table), args.x, args.y, path=picture, by=args.by,
+                         station=args.station)
     except ValueError as exc:
         raise CommandError(f"{args.table}: {exc}") from None
     return picture

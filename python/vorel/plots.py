@@ -13,7 +13,34 @@ def label(column, units):
     return f"{name} [{unit}]" if unit else name
 
 
-def plot_table(table, x, y, path=None, ax=None, by=None, units=None, **style):
+def station_rows(table, station=None):
+    """The rows of one station kind of a table with a station column (rocket and shock
+    tables): the given kind, else the exits, else the first kind in row order. A table
+    without the column is returned whole."""
+    if "station" not in table.columns:
+        if station is not None:
+            raise ValueError(f"station={station!r}, but the table has no station column")
+        return table
+    kinds = list(dict.fromkeys(table["station"].dropna()))
+    if station is None:
+        if not kinds:
+            return table
+        station = "exit" if "exit" in kinds else kinds[0]
+    elif station not in kinds:
+        raise ValueError(f"the table has no {station!r} rows (its stations: {', '.join(map(str, kinds)) or 'none'})")
+    return table[table["station"] == station]
+
+
+def plot_table(table, x, y, path=None, ax=None, by=None, units=None, station=None, **style):
+    """Draws y (a column or a list of them) against x, one line per value of by, each line
+    in x order; saves a PNG when path is given; returns the axes.
+
+    A table with a station column (rocket stations, shock waves) is drawn for one station
+    kind only, as mixing chamber, throat and exit rows makes a sawtooth: station, else
+    "exit" when the table has exits, else the first kind in row order (a shock table's
+    "incident"). Only converged rows are drawn: a failed row has no values and a stopped
+    one lies outside the species data's temperature range. Values missing (NaN) leave gaps.
+    """
     import matplotlib
 
     if ax is None and path is not None:
@@ -24,8 +51,9 @@ def plot_table(table, x, y, path=None, ax=None, by=None, units=None, **style):
     for column in [x, *ys] + ([by] if by else []):
         if column not in table.columns:
             raise ValueError(f"{column!r} is not a column of the table (columns: {', '.join(table.columns)})")
+    table = station_rows(table, station)
     if "status" in table.columns:
-        table = table[table["status"] != "failed"]
+        table = table[table["status"] == "converged"]
     own = ax is None
     if own:
         fig, ax = plt.subplots(figsize=(7, 4.5))

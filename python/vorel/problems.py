@@ -86,6 +86,10 @@ def mixture(o_f, phi):
     return [(None, None)]
 
 
+def _ratio_name(o_f, phi):
+    return "o_f" if o_f is not None else "phi" if phi is not None else None
+
+
 def ratio_text(ratio):
     label, x = ratio
     return f" {label}={number(x)}" if label else ""
@@ -120,35 +124,69 @@ def wrap(line, width=80):
 
 
 def _points(record):
-    return [p for c in record["cases"] for p in c["points"]]
+    return [p for c in record["cases"][:1] for p in c["points"]]
 
 
-def _read(run, stations, transport, extra=None):
-    """Rows for the stations of one run (in the order the engine computes them): a
-    converged or stopped point is read from its column; a failed or unreached one is a
-    row with the engine's message."""
+def _find(points, station, index=0):
+    """The point the engine computed last for an assigned station (a station recomputed,
+    as the finite-area iteration does, keeps its last result), or None."""
+    for n in range(len(points) - 1, -1, -1):
+        p = points[n]
+        if p["station"] == station and p["index"] == index:
+            return n
+    return None
+
+
+def _overwritten(points, n):
+    """A later point took over the column of point n: its results are gone."""
+    column = points[n]["column"]
+    return any(q["column"] == column and q["status"] != "failed" for q in points[n + 1:])
+
+
+def _read(run, stations, transport, extra=None, species=results.composition):
+    """Rows for the stations of one run, each tied to the point the engine recorded for
+    its station (kind and 1-based index in its list): a converged or stopped point is
+    read from its column; a point the engine dropped is a row with its message; a station
+    it never reached is a row that says why."""
     points = _points(run.record)
     rows = []
-    for i, station in enumerate(stations):
-        row = dict(station)
-        if i < len(points):
-            point = points[i]
-            row.update(results.outcome_fields(point))
-            if point["status"] != "failed":
-                k = point["column"]
-                if row.get("o_f") is None:
-                    row["o_f"] = point["oxf"]
-                row.update(results.point_properties(run.blocks, k, transport))
-                if extra:
-                    row.update(extra(run.blocks, k))
-                row.update(results.composition(run.blocks, k))
-        else:
-            kind, text = results.case_message(run.record)
-            if points:
-                kind, text = "not_reached", "never reached: the case ended at an earlier failed point"
-            row.update(results.failed_row("failed", kind, text))
+    for station in stations:
+        row = {k: v for k, v in station.items() if not k.startswith("_")}
+        n = _find(points, station["_station"], station.get("_index", 0))
+        if n is None or points[n]["status"] == "failed" or _overwritten(points, n):
+            row.update(_missing(run.record, points, n, station))
+            rows.append(row)
+            continue
+        point = points[n]
+        row.update(results.outcome_fields(point))
+        k = point["column"]
+        row["frozen"] = point["frozen"]
+        if row.get("o_f") is None:
+            row["o_f"] = point["oxf"]
+        row.update(results.point_properties(run.blocks, k, transport))
+        if extra:
+            row.update(extra(run.blocks, k, station))
+        row.update(species(run.blocks, k))
         rows.append(row)
     return rows
+
+
+def _missing(record, points, n, station):
+    """The failed row of a station without results: the engine's message of its point,
+    of the point it depends on (a reflected shock's incident one), or of the case."""
+    if n is not None and points[n]["status"] == "failed":
+        return results.outcome_fields(points[n])
+    if n is not None:
+        return results.failed_row("failed", "not_reached", "its column was taken by a later point")
+    depends = station.get("_after")
+    if depends:
+        m = _find(points, *depends)
+        if m is not None and points[m]["status"] == "failed":
+            return results.outcome_fields(points[m])
+    kind, text = results.case_message(record)
+    if points and kind is None:
+        kind, text = "not_reached", "never reached: the case ended at an earlier failed point"
+    return results.failed_row("failed", kind, text)
 
 
 def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, phi=None,
@@ -164,7 +202,7 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
     density, then temperature)."""
     if problem not in KINDS:
         raise ValueError(f"problem must be one of {', '.join(KINDS)} (got {problem!r})")
-    items = _reactants.check(reactants)
+    items = _reactants.check(reactants, _ratio_name(o_f, phi))
     by_volume = problem.endswith("v")
     if by_volume:
         if p is not None:
@@ -206,20 +244,26 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
             run = run_prob(prob, items, species, transport, trace)
             station = station_fields(ratio)
             station.update({"p_bar" if not by_volume else "rho_kg_m3": state})
-            station["t_K"] = temperature
+            station.update(t_K=temperature, _station="point")
             rows += _read(run, [station], transport)
             reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "p_bar", "t_K"))
 
 
-def _rocket_extra(blocks, k):
+# A chamber (or injector face) has no flow: no area ratio, Mach number or impulse.
+AT_REST = ("chamber", "injector")
+
+
+def _rocket_extra(blocks, k, station):
     r = blocks["rockt"]
     i = k - 1
     cstar = float(r["cstr"])
-    return {"pinf_p": r["app"][i], "ae_at": r["aeat"][i], "mach": r["vmoc"][i],
-            "son_m_s": r["sonvel"][i], "cstar_m_s": cstar, "isp_m_s": r["spim"][i],
-            "ivac_m_s": r["vaci"][i],
-            "cf": r["spim"][i] / cstar if cstar > 0 and r["spim"][i] > 0 else math.nan}
+    row = {"pinf_p": r["app"][i], "ae_at": r["aeat"][i], "mach": r["vmoc"][i],
+           "son_m_s": r["sonvel"][i], "cstar_m_s": cstar, "isp_m_s": r["spim"][i],
+           "ivac_m_s": r["vaci"][i], "cf": r["spim"][i] / cstar if cstar > 0 else math.nan}
+    if station["station"] in AT_REST:
+        row.update(dict.fromkeys(("ae_at", "mach", "isp_m_s", "ivac_m_s", "cf"), math.nan))
+    return row
 
 
 def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), frozen=False,
@@ -232,7 +276,7 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     unless frozen=True (composition frozen at station nfz: 1 the chamber, 2 the throat).
     A finite-area combustor with acat (contraction ratio Ac/At) or ma (mass flow per
     combustor area, kg/(s m^2)); else the combustor is of infinite area."""
-    items = _reactants.check(reactants)
+    items = _reactants.check(reactants, _ratio_name(o_f, phi))
     chambers = values("pc", pc, limit=26)
     exits = ([("pi/p", x) for x in values("pi_p", pi_p or None, allow_none=True, limit=16)]
              + [("sub", x) for x in values("sub", sub or None, allow_none=True, limit=13)]
@@ -242,7 +286,7 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
             raise ValueError(f"{label.replace('/', '_')}: ratios must be greater than 1 (got {x:g})")
     if not isinstance(frozen, bool):
         raise ValueError("frozen must be True or False")
-    if not isinstance(nfz, int) or nfz < 1:
+    if isinstance(nfz, bool) or not isinstance(nfz, int) or nfz < 1:
         raise ValueError("nfz must be a station number from 1 (the chamber)")
     if acat is not None and ma is not None:
         raise ValueError("acat and ma: a finite-area combustor takes one of them")
@@ -261,6 +305,8 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     mode = f"frozen nfz={nfz}" if frozen else "equilibrium"
     heads = ["injector", "comb_end", "throat"] if fac else ["chamber", "throat"]
     per_run = PAGE - len(heads)
+    if frozen:
+        _check_freezing(nfz, len(heads) + len(exits), exits)
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit, insert)
     rows, reports = [], []
@@ -276,20 +322,45 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
             stations = []
             base = station_fields(ratio, pc_bar=chamber)
             for h in heads:
-                stations.append(dict(base, station=h, exit=None))
+                stations.append(dict(base, station=h, exit=None, _station=h))
+            counts = dict.fromkeys(("pi/p", "sub", "sup"), 0)
             for label, x in order:
-                stations.append(dict(base, station="exit", exit=f"{label}={x:g}"))
+                counts[label] += 1
+                stations.append(dict(base, station="exit", exit=f"{label}={x:g}", _station=label,
+                                     _index=counts[label]))
             got = _read(run, stations, transport, _rocket_extra)
             rows += got if n == 0 else got[len(heads):]  # later runs repeat the chamber and throat
             reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "pc_bar", "station"))
 
 
+# The engine freezes beyond the throat only when the chamber, the throat and the exits
+# make at most this many points.
+LATE_FREEZING_POINTS = PAGE - 2
+
+
+def _check_freezing(nfz, stations, exits):
+    """A frozen expansion freezes at one of the computed stations: 1 the chamber (or the
+    injector), 2 the throat (3 with a finite-area combustor), then the exits in order."""
+    if nfz > stations:
+        raise ValueError(f"nfz: station {nfz} is not computed (the chamber, the throat and the exits make "
+                         f"{stations}); freeze at one of them")
+    if nfz > 2 and stations > LATE_FREEZING_POINTS:
+        raise ValueError(f"nfz: freezing beyond the throat takes at most {LATE_FREEZING_POINTS} stations "
+                         f"(chamber, throat and exits; {stations} given)")
+    if nfz > 1 and any(label == "sub" for label, _ in exits):
+        raise ValueError("sub: a composition frozen at the throat or later has no subsonic exits; "
+                         "give nfz=1 or leave sub out")
+
+
 def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False,
                only=None, omit=None, trace=None):
     """Chapman-Jouguet detonations from initial pressures p (bar) and temperatures t (K)
     of the unburned mixture; one row per point with the burned gas and the detonation."""
-    items = _reactants.check(reactants)
+    items = _reactants.check(reactants, _ratio_name(o_f, phi))
+    if all(r.role == "oxid" for r in items):
+        raise ValueError("reactants: a detonation needs a fuel, and these are all oxidants: "
+                         "the mixture cannot burn")
     pressures = values("p", p, limit=26)
     temperatures = values("t", t, limit=51)
     ratios = mixture(o_f, phi)
@@ -298,21 +369,28 @@ def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False
     for ratio, p1, t1 in itertools.product(ratios, pressures, temperatures):
         prob = f"prob det p,bar={number(p1)} t,k={number(t1)}" + ratio_text(ratio)
         run = run_prob(prob, items, species, transport, trace)
-        station = station_fields(ratio, p1_bar=p1, t1_K=t1)
-        got = _read(run, [station], transport, _detonation_extra(p1, t1))
-        rows += got
+        station = station_fields(ratio, p1_bar=p1, t1_K=t1, _station="detonation")
+        rows += [_no_detonation(row) for row in _read(run, [station], transport, _detonation_extra)]
         reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "p1_bar", "t1_K"))
 
 
-def _detonation_extra(p1, t1):
-    def extra(blocks, k):
-        i = k - 1
-        r = blocks["rockt"]
-        pr = blocks["prtout"]
-        return {"p_p1": pr["ppp"][i] / p1, "t_t1": pr["ttt"][i] / t1,
-                "mach": r["vmoc"][i], "det_vel_m_s": r["sonvel"][i]}  # the report leaves the velocity there
-    return extra
+def _no_detonation(row):
+    """A wave no faster than sound is no detonation: the mixture does not burn."""
+    if row["status"] == "converged" and not row["mach"] > 1.0:
+        values = {c: math.nan for c in row if c.startswith("x_") or c not in ("o_f", "phi", "p1_bar", "t1_K")}
+        row = {**row, **values, **results.failed_row(
+            "failed", "no_reaction", "the mixture releases no heat: no detonation (is a fuel or an oxidant missing?)")}
+    return row
+
+
+def _detonation_extra(blocks, k, station):
+    i = k - 1
+    r = blocks["rockt"]
+    # the report's rows of the detonation parameters: P/P1 stays in inpt.v, T/T1 in rockt.pcp
+    # and the detonation velocity in rockt.sonvel
+    return {"p_p1": blocks["inpt"]["v"][i], "t_t1": r["pcp"][i], "mach": r["vmoc"][i],
+            "det_vel_m_s": r["sonvel"][i]}
 
 
 def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None, frozen=False,
@@ -322,7 +400,7 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
     gas in equilibrium or (frozen=True) of frozen composition; reflected=True adds the
     shock reflected from a closed end. Rows: each speed's incident station, then its
     reflected one."""
-    items = _reactants.check(reactants)
+    items = _reactants.check(reactants, _ratio_name(o_f, phi))
     p1 = values("p", p)
     t1 = values("t", t)
     if len(p1) != 1 or len(t1) != 1:
@@ -341,14 +419,14 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
             prob = (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
                     + ",".join(number(x) for x in speeds) + ratio_text(ratio) + f" {flags}")
             run = run_prob(prob, items, species, transport, trace)
-            stations = [station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x})
-                        for x in speeds]
-            points = _points(run.record)
-            # a reflected run computes the incident pass first: its points come before
-            skip = len(points) - len(speeds) if station == "reflected" and len(points) > len(speeds) else 0
-            run.record = {"fatal": run.record["fatal"], "cases": [dict(c, points=points[skip:]) for c in run.record["cases"][:1]]}
-            rows_run = _read(run, stations, transport, _shock_extra(p1[0], t1[0]))
-            rows += [dict(row, _order=(r, i)) for i, row in enumerate(rows_run)]
+            stations = []
+            for i, x in enumerate(speeds, start=1):
+                stations.append(station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x},
+                                               _station=station, _index=i,
+                                               _after=("incident", i) if station == "reflected" else None))
+            got = _read(run, stations, transport, _shock_extra(p1[0], t1[0]),
+                        results.reactant_composition if frozen else results.composition)
+            rows += [dict(row, _order=(r, i)) for i, row in enumerate(got)]
             reports.append(run.report)
     rows.sort(key=lambda row: row["_order"])  # stable: a speed's incident row, then its reflected one
     for row in rows:
@@ -357,7 +435,7 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
 
 
 def _shock_extra(p1, t1):
-    def extra(blocks, k):
+    def extra(blocks, k, station):
         s = blocks["shocks"]
         i = k - 1
         return {"u1_m_s": s["u1"][i], "mach1": s["mach1"][i], "a1_m_s": float(s["a1"]),

@@ -12,22 +12,28 @@ basis="mole"; the reactants of one case must all use the same basis.
 
 from __future__ import annotations
 
+import dataclasses
 import math
 from dataclasses import dataclass, field
 
 from vorel import library
 
-ROLES = {"fuel": "fuel", "oxid": "oxid", "oxidant": "oxid", "oxidizer": "oxid", "name": "name"}
+# The words a role may be given by, and the reac dataset's label each stands for; "name"
+# is a reactant of a mixture given without fuel and oxidant sides.
+ROLES = {"fuel": "fuel", "oxid": "oxid", "oxidant": "oxid", "oxidizer": "oxid", "oxidiser": "oxid",
+         "name": "name"}
 BASES = ("weight", "mole")
 STANDARD_TEMPERATURE = 298.15  # K: the temperature of a reactant that gives none
 
 
 @dataclass
 class Reactant:
-    """name: the species name (in the library, or any name with a formula); role: "fuel",
-    "oxid" or "name"; amount: weight (basis="weight") or moles (basis="mole");
-    temperature: K (default 298.15); formula: {"C": 1, "H": 4} for a reactant not in the
-    library, with enthalpy: its enthalpy in kJ/mol (at temperature, or as given)."""
+    """name: the species name (in the library, or any name with a formula); role: "fuel"
+    (the default), "oxid" ("oxidant", "oxidizer") or "name"; amount: weight
+    (basis="weight") or moles (basis="mole"); temperature: K (default 298.15); formula:
+    {"C": 1, "H": 4} for a reactant not in the library, with enthalpy: its enthalpy in
+    kJ/mol (at temperature, or as given). A library reactant's enthalpy is its data's at
+    its temperature: enthalpy= is refused for it (give a formula to assign one)."""
 
     name: str
     role: str = "fuel"
@@ -67,11 +73,14 @@ def _finite(value):
     return isinstance(value, (int, float)) and math.isfinite(value)
 
 
-def check(reactants):
-    """The reactants as Reactant objects, or ValueError naming what is wrong."""
+def check(reactants, ratio=None):
+    """The reactants as Reactant objects (roles as the reac dataset's labels), or
+    ValueError naming what is wrong. ratio: the name of the mixture-ratio argument given
+    (o_f, phi), which needs a fuel and an oxidant."""
     if isinstance(reactants, (Reactant, dict)):
         reactants = [reactants]
-    items = [r if isinstance(r, Reactant) else _from_dict(r) if isinstance(r, dict) else None
+    # copies: the caller's objects keep the role words they were given
+    items = [dataclasses.replace(r) if isinstance(r, Reactant) else _from_dict(r) if isinstance(r, dict) else None
              for r in reactants or []]
     if not items or None in items:
         raise ValueError("reactants: give a Reactant, a dict, or a list of them")
@@ -85,6 +94,7 @@ def check(reactants):
             raise ValueError(f"reactants: a reactant name has 1 to 15 characters, no blanks, '=' or ','  ({r.name!r})")
         if r.role not in ROLES:
             raise ValueError(f"{where}: role must be one of {', '.join(ROLES)}")
+        r.role = ROLES[r.role]
         if r.basis not in BASES:
             raise ValueError(f"{where}: basis must be 'weight' or 'mole'")
         if not _finite(r.amount) or r.amount <= 0:
@@ -102,10 +112,21 @@ def check(reactants):
                 raise ValueError(f"{where}: enthalpy (kJ/mol) is needed with a formula")
         elif not library.in_library(r.name):
             raise ValueError(f"reactants: {library.not_in_library(r.name)}")
+        elif r.enthalpy is not None:
+            raise ValueError(f"{where}: a library species takes its enthalpy from its data at its temperature; "
+                             "give formula= with enthalpy= to assign one")
         if r.enthalpy is not None and not _finite(r.enthalpy):
             raise ValueError(f"{where}: enthalpy must be a number of kJ/mol")
     if not any(r.role in ("fuel", "name") for r in items) and not any(r.role == "oxid" for r in items):
         raise ValueError("reactants: no fuel and no oxidant")
+    if ratio:
+        sides = {r.role for r in items}
+        if "name" in sides:
+            raise ValueError(f"{ratio}: a mixture ratio needs fuels and oxidants; reactants of role 'name' have no side")
+        for side, word in (("oxid", "an oxidant"), ("fuel", "a fuel")):
+            if side not in sides:
+                raise ValueError(f"{ratio}: a mixture ratio needs {word} among the reactants "
+                                 f"(give it role='{side}', e.g. Reactant('O2', role='oxid'))")
     return items
 
 

@@ -17,7 +17,14 @@ Columns (units in the name; SI throughout):
                    conductivity in mW/(cm K), with and without the reactions' share
     status         "converged", "failed" or "stopped" (outside the species data's range)
     kind, message  why a point failed or stopped: the engine's kind code and message
-    x_NAME         mole fraction of each product species that any point holds
+    frozen         True where the point was computed with a frozen composition
+    x_NAME         mole fraction of each product species that some row holds (the
+                   engine drops a species below about 1e-8, or below the trace option's
+                   value when given); 0 where a row does not hold it, NaN in a row that
+                   has no results
+
+Values that do not exist at a station are NaN (a rocket chamber's Ae/At, Mach number,
+Isp, Ivac and CF), and so is every value of a failed row.
 
 Rockets add station ("chamber", "injector", "comb_end", "throat", "exit"), pc_bar,
 pinf_p, ae_at, mach, cstar_m_s, cf, isp_m_s, ivac_m_s; detonations their detonation
@@ -30,7 +37,6 @@ from __future__ import annotations
 import math
 
 RR = 8314.51  # J/(kmol K): the engine's gas constant
-TRACE = 5e-6  # mole fractions below this are reported as 0, as in the report's table
 
 PROPERTY_UNITS = {
     "o_f": "", "p_bar": "bar", "t_K": "K", "rho_kg_m3": "kg/m^3", "h_kJ_kg": "kJ/kg",
@@ -67,15 +73,28 @@ def point_properties(blocks, k, transport=False):
 
 
 def composition(blocks, k):
-    """Mole fractions of the product species present at column k."""
+    """Mole fractions of every product species at column k (1-based), as the engine holds
+    them; which of them become columns is the table's choice (see table_layout)."""
     en = blocks["comp"]["en"][:, k - 1]
     total = blocks["prtout"]["totn"][k - 1]
     names = blocks["cdata"]["prod"]
+    if not total > 0:
+        return {}
+    return {"x_" + names[j]: en[j - 1] / total for j in range(1, blocks["indx"]["ngc"] + 1) if en[j - 1] > 0}
+
+
+def reactant_composition(blocks, k):
+    """Mole fractions of a gas of the reactants' composition at column k: a frozen shock's
+    gas, named as the report names it (a reactant that is no product by its own name)."""
+    en = blocks["comp"]["en"][:, k - 1]
+    m = blocks["prtout"]["wm"][k - 1]
     out = {}
-    for j in range(1, blocks["indx"]["ngc"] + 1):
-        x = en[j - 1] / total if total > 0 else 0.0
-        if x >= TRACE:
-            out["x_" + names[j]] = x
+    for n in range(blocks["reactn"]["nreac"]):
+        j = int(blocks["reactn"]["jray"][n])
+        if j < 1 or j > len(en):
+            continue
+        name = blocks["cdata"]["prod"][j] if j <= blocks["indx"]["ngc"] else blocks["cdata"]["rname"][n]
+        out["x_" + name] = out.get("x_" + name, 0.0) + en[j - 1] * m
     return out
 
 
@@ -109,7 +128,8 @@ class Result:
     status is not "converged", with the engine's message), `units` (column to unit)."""
 
     def __init__(self, rows, reports, keys):
-        self.columns, self.rows = table_layout(rows)
+        self.rows = rows  # as read: a sweep lays out the rows of all its points together
+        self.columns, self._filled = table_layout(rows)
         self.report = "\n".join(reports)
         self.keys = keys
         self.units = {c: PROPERTY_UNITS.get(c, "mole fraction" if c.startswith("x_") else "")
@@ -121,7 +141,7 @@ class Result:
         if self._table is None:  # built on first use: a sweep takes the rows as they are
             import pandas as pd
 
-            self._table = pd.DataFrame(self.rows, columns=self.columns)
+            self._table = pd.DataFrame(self._filled, columns=self.columns)
         return self._table
 
     @property
@@ -135,20 +155,25 @@ class Result:
     def __repr__(self):
         return f"<vorel.Result: {len(self.table)} rows, {len(self.failed)} not converged>"
 
-    def plot(self, x, y, path=None, ax=None, by=None, **style):
+    def plot(self, x, y, path=None, ax=None, by=None, station=None, **style):
         """Draws y (a column name or a list of them) against x; with by, one line per
-        value of that column. Saves a PNG when path is given; returns the axes."""
+        value of that column; rows of one station kind (station; the exits by default).
+        Saves a PNG when path is given; returns the axes."""
         from vorel import plots
 
-        return plots.plot_table(self.table, x, y, path=path, ax=ax, by=by, units=self.units, **style)
+        return plots.plot_table(self.table, x, y, path=path, ax=ax, by=by, units=self.units, station=station,
+                                **style)
 
 
 def table_layout(rows, first=(), status=STATUS):
     """The columns of a table of rows, and the rows filled out: the first columns, the
     other properties in the order the rows show them, the status columns, then the
-    species' mole fractions by name (0 in a row without the species: no point holds it)."""
+    mole fractions, by name, of the species some row holds (0 in a row with results but
+    without the species, NaN in a row without results)."""
     species = sorted({c for r in rows for c in r if c.startswith("x_")})
     properties = [c for c in dict.fromkeys(c for r in rows for c in r)
                   if c not in first and c not in status and not c.startswith("x_")]
-    absent = dict.fromkeys(species, 0.0)
-    return list(first) + properties + list(status) + species, [{**absent, **r} for r in rows]
+    present = dict.fromkeys(species, 0.0)
+    missing = dict.fromkeys(species, math.nan)
+    filled = [{**(missing if r.get("status") == "failed" else present), **r} for r in rows]
+    return list(first) + properties + list(status) + species, filled

@@ -29,9 +29,11 @@ def keyword_run(directory, lines):
     run_case(directory, lines, read_data=1)
     n = int(py_vorel.indx.npt[()])
     pr, rk, tr = py_vorel.prtout, py_vorel.rockt, py_vorel.trpts
-    cols = {name: np.array(getattr(pr, name)[:n]) for name in ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm")}
+    cols = {name: np.array(getattr(pr, name)[:n])
+            for name in ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "dlvpt", "dlvtp")}
     cols.update({name: np.array(getattr(rk, name)[:n]) for name in ("app", "aeat", "spim", "vaci", "vmoc", "sonvel")})
-    cols.update({name: np.array(getattr(tr, name)[:n]) for name in ("vis", "coneql", "confro", "preql")})
+    cols.update({name: np.array(getattr(tr, name)[:n])
+                 for name in ("vis", "cpeql", "coneql", "preql", "cpfro", "confro", "prfro")})
     cols.update({"u1": np.array(py_vorel.shocks.u1[:n]), "cstr": float(rk.cstr[()]), "n": n})
     names = [bytes(x).decode().strip() for x in py_vorel.cdata.prod]
     en, totn = py_vorel.comp.en, pr.totn
@@ -39,26 +41,32 @@ def keyword_run(directory, lines):
     return cols
 
 
-def assert_rows(table, cols, rel=2e-5, transport=False):
+def assert_rows(table, cols, rel=2e-5, transport=False, species=True):
     """Rows of an API table (converged, in the keyword run's column order) against the
-    blocks of the keyword run."""
+    blocks of the keyword run: every property column and (species=True) every species."""
     assert len(table) == cols["n"]
     assert (table["status"] == "converged").all()
+    pv = cols["ppp"] * cols["vlm"]  # J/kg: bar times 1e-5 m^3/kg
     check = [("t_K", cols["ttt"]), ("p_bar", cols["ppp"]), ("m_g_mol", cols["wm"]),
              ("gamma_s", cols["gammas"]), ("h_kJ_kg", cols["hsum"] * RR / 1000),
+             ("u_kJ_kg", (cols["hsum"] * RR - pv) / 1000),
              ("s_kJ_kgK", cols["ssum"] * RR / 1000), ("cp_kJ_kgK", cols["cpr"] * RR / 1000),
-             ("rho_kg_m3", 1e5 / cols["vlm"])]
+             ("rho_kg_m3", 1e5 / cols["vlm"]), ("dlnv_dlnp_t", cols["dlvpt"]), ("dlnv_dlnt_p", cols["dlvtp"]),
+             ("son_m_s", np.sqrt(RR * cols["ttt"] * cols["gammas"] / cols["wm"]))]
     if transport:
-        check += [("visc_mP", cols["vis"]), ("cond_eq_mW_cmK", cols["coneql"]), ("pr_eq", cols["preql"])]
+        check += [("visc_mP", cols["vis"]), ("cp_eq_kJ_kgK", cols["cpeql"]), ("cond_eq_mW_cmK", cols["coneql"]),
+                  ("pr_eq", cols["preql"]), ("cp_fr_kJ_kgK", cols["cpfro"]), ("cond_fr_mW_cmK", cols["confro"]),
+                  ("pr_fr", cols["prfro"])]
     for column, expected in check:
         # h is near zero at an assigned reactant enthalpy: compare it on the scale of cp*T
         scale = np.abs(cols["cpr"] * cols["ttt"] * RR / 1000) if column == "h_kJ_kg" else np.abs(expected)
         np.testing.assert_array_less(np.abs(table[column].to_numpy() - expected), rel * scale + 1e-12,
                                      err_msg=column)
-    for k, fractions in enumerate(cols["x"]):
-        for name, x in fractions.items():
-            got = table.iloc[k].get("x_" + name, 0.0)
-            assert got == pytest.approx(x if x >= 5e-6 else got, abs=2e-6), name
+    for k, fractions in enumerate(cols["x"] if species else []):
+        species = {c[2:] for c in table.columns if c.startswith("x_") and table.iloc[k][c] > 0}
+        assert species == {name for name, x in fractions.items() if x > 0}
+        for name in species:
+            assert table.iloc[k]["x_" + name] == pytest.approx(fractions[name], rel=1e-6, abs=1e-12), name
 
 
 @pytest.mark.parametrize("call, prob, transport", [
@@ -93,16 +101,17 @@ def test_rocket_equals_the_keyword_run(library_dir, call, prob):
     table = result.table
     assert_rows(table, cols, transport=transport)
     assert list(table["station"][:2]) == ["chamber", "throat"]
-    np.testing.assert_allclose(table["isp_m_s"], cols["spim"], rtol=2e-5)
-    np.testing.assert_allclose(table["ivac_m_s"], cols["vaci"], rtol=2e-5)
+    flow = slice(1, None)  # the chamber has no flow: its area ratio, Mach number and impulses are NaN
+    assert table.loc[0, ["isp_m_s", "ivac_m_s", "ae_at", "mach", "cf"]].isna().all()
+    np.testing.assert_allclose(table["isp_m_s"][flow], cols["spim"][flow], rtol=2e-5)
+    np.testing.assert_allclose(table["ivac_m_s"][flow], cols["vaci"][flow], rtol=2e-5)
     np.testing.assert_allclose(table["pinf_p"], cols["app"], rtol=2e-5)
-    np.testing.assert_allclose(table["ae_at"], cols["aeat"], rtol=2e-5, atol=1e-9)
-    np.testing.assert_allclose(table["mach"], cols["vmoc"], rtol=2e-5, atol=1e-9)
+    np.testing.assert_allclose(table["ae_at"][flow], cols["aeat"][flow], rtol=2e-5, atol=1e-9)
+    np.testing.assert_allclose(table["mach"][flow], cols["vmoc"][flow], rtol=2e-5, atol=1e-9)
     np.testing.assert_allclose(table["cstar_m_s"], cols["cstr"], rtol=2e-5)
-    # CF is Isp over c*; at the throat the flow is sonic and the area ratio is one
+    # at the throat the flow is sonic and the area ratio is one
     throat = table[table["station"] == "throat"].iloc[0]
-    assert throat["cf"] == pytest.approx(throat["isp_m_s"] / throat["cstar_m_s"])
-    assert throat["mach"] == pytest.approx(1.0, abs=1e-4)
+    assert throat["mach"] == pytest.approx(1.0, abs=1e-4) and throat["ae_at"] == 1.0
 
 
 def test_many_exits_go_over_several_runs_with_one_chamber(library_dir):
@@ -144,7 +153,8 @@ def test_shock_equals_the_keyword_run(library_dir, frozen, flags):
         cols = keyword_run(library_dir, [f"prob shock p,bar=0.05 t,k=296 mach1=5,6 {keywords}"] + ARGON_LINES
                            + ["output siunit", "end"])
         part = table[table["station"] == station].reset_index(drop=True)
-        assert_rows(part, cols)
+        # a frozen shocked gas has the reactants' composition, which its columns do not hold
+        assert_rows(part, cols, species=not frozen)
         np.testing.assert_allclose(part["u1_m_s"], cols["u1"], rtol=1e-9)
 
 
@@ -235,6 +245,18 @@ def no_engine(monkeypatch):
     (vorel.detonation, dict(p=1), "t is missing"),
     (vorel.shock, dict(p=1, t=300), "u1 and mach1"),
     (vorel.shock, dict(p=1, t=300, mach1=[2] * 9), "mach1 holds at most 8"),
+    # a ratio of a list without one side would be ignored
+    (vorel.equilibrium, dict(reactants=[Reactant("H2"), Reactant("O2")], problem="hp", p=1, o_f=[4, 8]),
+     "o_f: a mixture ratio needs an oxidant"),
+    (vorel.rocket, dict(reactants=[Reactant("O2", role="oxidizer")], pc=50, phi=1), "phi: a mixture ratio needs a fuel"),
+    (vorel.equilibrium, dict(reactants=[Reactant("H2", role="name"), Reactant("O2", role="oxid")], problem="hp", p=1,
+                             o_f=8), "role 'name' have no side"),
+    (vorel.equilibrium, dict(reactants=[Reactant("H2", enthalpy=-5), Reactant("O2", role="oxid")], problem="hp", p=1),
+     "a library species takes its enthalpy from its data"),
+    (vorel.detonation, dict(reactants=[Reactant("Air", role="oxid")], p=1, t=300), "a detonation needs a fuel"),
+    (vorel.rocket, dict(pc=50, o_f=6, sup=[40], frozen=True, nfz=50), "nfz: station 50 is not computed"),
+    (vorel.rocket, dict(pc=50, o_f=6, sup=[2, 4, 8, 16, 32], frozen=True, nfz=3), "freezing beyond the throat"),
+    (vorel.rocket, dict(pc=50, o_f=6, sub=[2], sup=[40], frozen=True, nfz=2), "no subsonic exits"),
 ])
 def test_bad_arguments_raise_before_the_engine_runs(monkeypatch, func, kwargs, argument):
     no_engine(monkeypatch)
@@ -242,6 +264,13 @@ def test_bad_arguments_raise_before_the_engine_runs(monkeypatch, func, kwargs, a
     with pytest.raises(ValueError) as info:
         func(**kwargs)
     assert argument in str(info.value)
+
+
+@pytest.mark.parametrize("oxidant", ["oxid", "oxidant", "oxidizer"])
+def test_role_words_of_an_oxidant_give_the_same_answer(oxidant):
+    words = vorel.equilibrium([Reactant("H2"), Reactant("O2", role=oxidant)], "hp", p=1, o_f=[4, 16]).table
+    assert words["t_K"].tolist() == vorel.equilibrium(H2O2, "hp", p=1, o_f=[4, 16]).table["t_K"].tolist()
+    assert words["t_K"][0] != pytest.approx(words["t_K"][1], rel=1e-3)  # the ratio is used
 
 
 def test_a_long_prob_dataset_goes_over_continuation_lines():

@@ -111,7 +111,7 @@ def test_remaining_points_run_as_a_case_of_their_own(cases):
     (account,) = result["recoveries"]
     assert not account["recovered"] and account["unreached"] == 1
     tried = [a["inserted"] for a in account["attempts"] if a["inserted"]]
-    assert ["H2O(cr)"] in tried or any("H2O(cr)" in t for t in tried)
+    assert ["H2O(cr)"] in tried and all(a["result"]["converged"] == 0 for a in account["attempts"])
     (part,) = account["remaining"]
     assert part["points"]["p"] == [2, None]  # the second pressure, alone
     prob = open(part["input"]).read().splitlines()[0]
@@ -175,6 +175,43 @@ def test_an_insert_kept_beyond_its_data_does_not_count(tmp_path):
     (account,) = result["recoveries"]
     graphite = [a for a in account["attempts"] if a["inserted"] == ["C(gr)"]]
     assert graphite and graphite[0]["result"]["beyond_range"][0].startswith("C(gr) at 52")
-    if account["recovered"]:
-        kept = next(a for a in account["attempts"] if a["report"] == account["report"])
-        assert "beyond_range" not in kept["result"]
+    # only the attempts holding graphite there converge: none counts, none is kept
+    converging = [a for a in account["attempts"] if a["result"]["converged"]]
+    assert converging and all("C(gr)" in a["inserted"] and a["result"]["beyond_range"] for a in converging)
+    assert (account["recovered"], account["inserted"], account["report"]) == (False, [], None)
+    assert result["status"] == cli.FAILED and all(a["report"] is None for a in converging)
+
+
+def library_g_over_rt(name, t):
+    """g/RT of a one-interval condensed entry of the bundled library text at t (None
+    outside its interval), read from its coefficient lines and evaluated by Cantera."""
+    ct = pytest.importorskip("cantera")
+    lines = open(cli.LIBRARY_TEXT, encoding="ascii").read().splitlines()
+    i = next(k for k in range(len(lines) - 1) if lines[k][:15].rstrip() == name and lines[k + 1][:2] == " 1")
+    lo, hi = float(lines[i + 2][:11]), float(lines[i + 2][11:22])
+    fields = [lines[i + 3 + n][16 * k:16 * k + 16].strip() or "0" for n in (0, 1) for k in range(5)]
+    a = [float(v.replace("D", "E")) for v in fields]
+    thermo = ct.Nasa9PolyMultiTempRegion(lo, hi, 1e5, [1, lo, hi, *a[:7], *a[8:]])
+    return thermo.h(t) / (ct.gas_constant * t) - thermo.s(t) / ct.gas_constant if lo <= t <= hi else None
+
+
+OCTANES = ("C8H18(L)", "C8H18(L),isooct")
+
+
+@pytest.mark.parametrize("t", [250.0, 350.0])
+def test_of_two_liquids_of_one_formula_the_lower_g_is_inserted(cases, t):
+    # Without a condensed phase the carbon has too few gases to go to: the point fails
+    # with the iteration limit. Both octanes hold t in their interval; the lower g/RT one
+    # is isooctane at 250 K and n-octane at 350 K.
+    g = {name: library_g_over_rt(name, t) for name in OCTANES}
+    assert abs(g[OCTANES[0]] - g[OCTANES[1]]) > 0.1, g
+    lower = min(g, key=g.get)
+    case = cases["cold"].parent / f"octane{t:.0f}.inp"
+    case.write_text("\n".join([f"prob tp p,bar=1 t,k={t}", "reac fuel C8H18(L) wt%=100 t,k=298.15",
+                               "only CH4 C2H4 " + " ".join(OCTANES), "end"]) + "\n")
+    result = cli.run(str(case))
+    (account,) = result["recoveries"]
+    assert account["failed"][0]["kind"] == "iteration_limit"
+    assert account["recovered"] and account["inserted"] == [lower]
+    assert [a["inserted"] for a in account["attempts"]] == [[], [lower]]
+    assert result["status"] == cli.COMPLETE
