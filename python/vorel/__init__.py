@@ -64,13 +64,20 @@ def outcome():
     - each point: ``number`` (1-based, in the order run), ``ratio``, ``ip``, ``it``
       (which ratio, pressure and temperature it was), ``column`` (the report
       column it was computed in), ``t``, ``p``, ``oxf`` (the
-      temperature, pressure and mixture ratio it started from), ``status`` ("converged";
+      temperature, pressure and mixture ratio it started from), ``station`` (which assigned
+      point of its problem it is: "point" for an assigned state; "chamber", "throat",
+      "pi/p", "sub", "sup", "injector", "comb_end" or "infinite_area" for a rocket;
+      "detonation"; "incident" or "reflected" for a shock), ``index`` (1-based in the list
+      of its kind as the input gives it: the second ``sup`` ratio is 2; 0 where there is no
+      list), ``assigned`` (the value of that list: Pinf/P, A/At, u1), ``frozen`` (computed
+      at a frozen composition), ``status`` ("converged";
       "failed": dropped from the results; "stopped": kept, but outside the temperature
       range of the species data, so the problem went no further), ``kind`` (why it failed
       or stopped, None when it converged) and ``messages`` (a converged point may have
       some too: a singular matrix it got past, a temperature just beyond the data's range).
     - a message: ``kind``, a code such as "iteration_limit", "singular_matrix",
-      "temperature_range", "stopped", "insert_needed", "dataset", "library", "storage"
+      "temperature_range", "stopped", "insert_needed", "dataset", "library", "storage",
+      "point_omitted" (an assigned point the problem left out, in no column)
       (pick hints by it, not by the text), and ``text``, the engine's own message as in the
       report, its lines joined into one and runs of blanks made one.
     - ``warnings`` (of the run before its first case, of each case outside its points, and

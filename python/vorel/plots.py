@@ -57,17 +57,23 @@ def plot_table(table, x, y, path=None, ax=None, by=None, units=None, station=Non
     own = ax is None
     if own:
         fig, ax = plt.subplots(figsize=(7, 4.5))
-    groups = table.groupby(by, sort=False) if by else [(None, table)]
+    # several exits of one chamber condition are lines of their own, not a zigzag
+    keys = [by] if by else []
+    if "exit" in table.columns and x != "exit" and by != "exit" and table["exit"].nunique() > 1:
+        keys.append("exit")
+    groups = table.groupby(keys, sort=False) if keys else [((), table)]
     for key, part in groups:
+        key = key if isinstance(key, tuple) else (key,)
         part = part.sort_values(x)
         for column in ys:
             name = label(column, units) if len(ys) > 1 else None
-            if by:
-                name = f"{name}, {by}={key}" if name else f"{by} = {key}"
+            if keys:
+                names = [f"{k} = {v}" if k == by else str(v) for k, v in zip(keys, key)]
+                name = ", ".join(([name] if name else []) + names)
             ax.plot(part[x], part[column], marker="o", markersize=3, label=name, **style)
     ax.set_xlabel(label(x, units))
     ax.set_ylabel(label(ys[0], units) if len(ys) == 1 else "")
-    if by or len(ys) > 1:
+    if keys or len(ys) > 1:
         ax.legend()
     ax.grid(True, alpha=0.3)
     if path is not None:

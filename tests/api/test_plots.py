@@ -57,6 +57,14 @@ def test_one_station_kind_converged_rows_one_line_per_group_in_x_order(stations,
     assert [line.get_label() for line in ax.lines] == ["pc_bar = 30", "pc_bar = 60"]
 
 
+def test_several_exits_are_lines_of_their_own(ax):
+    rows = [{"o_f": o_f, "pc_bar": 50, "station": "exit", "exit": exit, "ivac_m_s": 10 * o_f + ratio,
+             "status": "converged"} for o_f in (6, 4) for exit, ratio in (("sup=10", 1), ("sup=40", 2))]
+    plots.plot_table(pd.DataFrame(rows), "o_f", "ivac_m_s", ax=ax, by="pc_bar")
+    assert drawn(ax) == [([4, 6], [41, 61]), ([4, 6], [42, 62])]
+    assert [line.get_label() for line in ax.lines] == ["pc_bar = 50, sup=10", "pc_bar = 50, sup=40"]
+
+
 def test_missing_values_draw_as_gaps(stations, ax):
     plots.plot_table(stations, "o_f", "ivac_m_s", ax=ax, by="pc_bar", station="chamber")
     assert len(ax.lines) == 2
