@@ -7,13 +7,19 @@ cluster, gathered into one table in grid order.
 The engine keeps its state per process, so parallel work goes to processes (each worker
 runs one case at a time, in a working directory of its own); a Dask client must have
 process workers. A point whose call fails (an argument the function refuses, an engine
-failure) is a row with its message: no row is lost and the sweep goes on.
+failure) is a row with its message: no row is lost and the sweep goes on. So is a point
+whose worker process dies under it (a crash, os._exit, a kill): the rows of the other
+points stay, and those that were running beside it on a local pool run again.
 """
 
 from __future__ import annotations
 
+import collections
 import itertools
+import multiprocessing
 import os
+from concurrent.futures import ALL_COMPLETED, FIRST_COMPLETED, ProcessPoolExecutor, ThreadPoolExecutor, wait
+from concurrent.futures.process import BrokenProcessPool
 
 from vorel.results import STATUS, failed_row, table_layout
 
@@ -70,21 +76,92 @@ def _bar(total, progress):
     return tqdm(total=total, desc="vorel sweep", unit="point")
 
 
-def _local(func, fixed, points, processes, bar):
-    from concurrent.futures import ProcessPoolExecutor
-    import multiprocessing
+def _pool(workers):
+    # spawned workers start clean: no engine state or open files of the caller
+    return ProcessPoolExecutor(max_workers=workers, mp_context=multiprocessing.get_context("spawn"))
 
+
+def _local(func, fixed, points, processes, bar):
     workers = min(processes, len(points))
     size = max(1, min(64, len(points) // (workers * 8)))
-    chunks = [points[i:i + size] for i in range(0, len(points), size)]
-    out = []
-    # spawned workers start clean: no engine state or open files of the caller
-    with ProcessPoolExecutor(max_workers=workers, mp_context=multiprocessing.get_context("spawn")) as pool:
-        for done in pool.map(_chunk, itertools.repeat(func), itertools.repeat(fixed), chunks):
-            out += done
-            if bar:
-                bar.update(len(done))
-    return out
+    chunks = [range(i, min(i + size, len(points))) for i in range(0, len(points), size)]
+    rows = [None] * len(points)  # per point, its rows
+
+    def run(pool, chunk):
+        return pool.submit(_chunk, func, fixed, [points[i] for i in chunk])
+
+    def done(chunk, got):
+        for i, point_rows in zip(chunk, got):
+            rows[i] = point_rows
+        if bar:
+            bar.update(len(chunk))
+
+    todo, caught = collections.deque(chunks), []
+    while todo:  # a fresh pool after each dead worker, for the chunks not yet run
+        caught += _until_broken(run, done, todo, workers)
+    # A chunk caught in a dead worker may be the one that killed it: each runs again in a
+    # worker of its own; one that kills that worker too is split into parts that run alone
+    # in turn, down to single points, and a point that kills a worker of its own is a
+    # failed row
+    while caught:
+        parts = []
+        for chunk, got in zip(caught, _each_alone(run, caught, workers)):
+            if not isinstance(got, BrokenProcessPool):
+                done(chunk, got)
+            elif len(chunk) == 1:
+                done(chunk, [_lost(points[chunk[0]], got)])
+            else:
+                step = -(-len(chunk) // workers)  # at least two workers: every part is smaller
+                parts += [chunk[i:i + step] for i in range(0, len(chunk), step)]
+        caught = parts
+    return rows
+
+
+def _until_broken(run, done, todo, workers):
+    """Runs the chunks of todo, taking them from its front, on one pool until none is left
+    or a worker dies, and returns the chunks caught in the broken pool. A dead worker fails
+    every chunk the pool holds, so the pool is given no more than one chunk per worker at a
+    time: those caught were all running."""
+    running, caught, broken = {}, [], False
+    with _pool(workers) as pool:
+        while running or (todo and not broken):
+            try:
+                while todo and len(running) < workers and not broken:
+                    future = run(pool, todo[0])
+                    running[future] = todo.popleft()
+            except BrokenProcessPool:  # a worker died since the last chunk came back
+                broken = True
+            finished, _ = wait(running, return_when=ALL_COMPLETED if broken else FIRST_COMPLETED)
+            for future in finished:
+                chunk = running.pop(future)
+                try:
+                    got = future.result()
+                except BrokenProcessPool:
+                    broken = True
+                    caught.append(chunk)
+                else:
+                    done(chunk, got)
+    return caught
+
+
+def _each_alone(run, chunks, workers):
+    """Each chunk run in a fresh worker process of its own, `workers` at a time: its rows,
+    or the BrokenProcessPool when it killed that worker."""
+    def alone(chunk):
+        with _pool(1) as pool:
+            try:
+                return run(pool, chunk).result()
+            except BrokenProcessPool as exc:
+                return exc
+
+    with ThreadPoolExecutor(max_workers=workers) as threads:
+        return list(threads.map(alone, chunks))
+
+
+def _lost(params, exc):
+    """The row of a point whose worker process died under it, its parameters in front."""
+    row = failed_row("failed", ERROR, f"worker process died ({type(exc).__name__}): {exc}")
+    return [{**{k: _plain(v) for k, v in params.items()}, **row}]
 
 
 def _dask(func, fixed, points, client, bar):

@@ -1,5 +1,8 @@
 """Sweeps: the same table serially, on local processes and on a Dask cluster; failed
-points stay rows."""
+points stay rows, and so do the points of a worker process that died."""
+
+import itertools
+import os
 
 import pytest
 
@@ -10,6 +13,21 @@ from vorel import Reactant  # noqa: E402
 
 H2O2 = [Reactant("H2"), Reactant("O2", role="oxid")]
 GRID = {"o_f": [2, 4, 6, 8, 12, 20], "p": [1, 10, 100]}
+WIDE = {"o_f": [2, 4, 6, 8, 12, 20], "p": [1, 3, 10, 30, 100, 300]}
+KILLERS = {(6, 10), (20, 300)}  # points of WIDE whose worker process dies
+
+
+# Module-level, so that spawned workers and Dask workers import them by name
+def equilibrium_or_die(*, o_f, p, **args):
+    if (o_f, p) in KILLERS:
+        os._exit(3)
+    return vorel.equilibrium(o_f=o_f, p=p, **args)
+
+
+def tenfold_or_die(x):
+    if x == 3:
+        os._exit(3)
+    return {"y": [10 * x]}
 
 
 @pytest.fixture(scope="module")
@@ -45,6 +63,29 @@ def test_failed_points_keep_their_rows():
     assert (table[(table["t"] == 3000) & (table["o_f"] != -1)]["status"] == "converged").all()
 
 
+@pytest.fixture(scope="module")
+def wide_serial():
+    return vorel.sweep(vorel.equilibrium, WIDE, processes=1, progress=False, reactants=H2O2, problem="hp")
+
+
+@pytest.mark.parametrize("processes", [2, 4])  # chunks of two points, and of one
+def test_a_dead_worker_costs_only_the_rows_of_the_point_that_killed_it(wide_serial, processes):
+    serial = wide_serial
+    table = vorel.sweep(equilibrium_or_die, WIDE, processes=processes, progress=False, reactants=H2O2, problem="hp")
+    assert list(zip(table["o_f"], table["p"])) == list(itertools.product(*WIDE.values()))
+    dead = pd.Series([point in KILLERS for point in zip(table["o_f"], table["p"])])
+    lost = table[dead]
+    assert len(lost) == 2 and (lost["status"] == "failed").all() and (lost["kind"] == "error").all()
+    assert lost["message"].str.startswith("worker process died (BrokenProcessPool): ").all()
+    assert lost["t_K"].isna().all()
+    # every other point, a killer's mate in its chunk too, as if no worker had died (a
+    # column of bools holds None in a dead row, and a text column reads None as NaN)
+    assert (serial["status"] == "converged").all()
+    alive, expected = table[~dead].reset_index(drop=True), serial[~dead].reset_index(drop=True)
+    assert alive["kind"].isna().all()
+    pd.testing.assert_frame_equal(alive.drop(columns="kind"), expected.drop(columns="kind"), check_dtype=False)
+
+
 def test_rocket_sweep_keeps_every_station():
     table = vorel.sweep(vorel.rocket, {"o_f": [5, 6]}, processes=1, progress=False,
                         reactants=[Reactant("H2(L)", temperature=20.271), Reactant("O2(L)", role="oxid", temperature=90.188)],
@@ -65,3 +106,21 @@ def test_dask_cluster_with_process_workers_gives_the_same_table(serial):
                                   dashboard_address=None) as cluster, distributed.Client(cluster) as client:
         table = vorel.sweep(vorel.equilibrium, GRID, client=client, progress=False, reactants=H2O2, problem="hp")
     pd.testing.assert_frame_equal(table, serial)
+
+
+def test_a_lost_dask_worker_keeps_the_grid_parameters_of_its_points():
+    distributed = pytest.importorskip("dask.distributed")
+    import dask
+
+    # Dask runs a task whose worker died again elsewhere, up to allowed-failures times,
+    # then gives it up as KilledWorker; with none allowed it gives up at once, on every
+    # task then queued on that worker too (which may be another point)
+    with dask.config.set({"distributed.scheduler.allowed-failures": 0}), \
+            distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                     dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        table = vorel.sweep(tenfold_or_die, {"x": [1, 3, 5]}, client=client, progress=False)
+    assert list(table["x"]) == [1, 3, 5]
+    killed = table["status"] == "failed"
+    assert killed[1] and table["kind"][1] == "error" and table["message"][1].startswith("KilledWorker: ")
+    assert table[killed]["message"].str.startswith("KilledWorker: ").all()
+    assert (table[~killed]["y"] == 10 * table[~killed]["x"]).all()
