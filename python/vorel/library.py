@@ -142,6 +142,9 @@ def species(pattern="*"):
     (its enthalpy assigned at one temperature: t_low = t_high = that temperature)."""
     import pandas as pd
 
+    if not isinstance(pattern, str):
+        raise ValueError(f"species: the pattern is a text: a name, a formula or a pattern such as '*(L)' "
+                         f"(got {pattern!r})")
     rows = []
     for s in find(pattern):
         t_low, t_high = (s.t_low, s.t_high) if s.intervals else (s.t_assigned, s.t_assigned)

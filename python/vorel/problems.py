@@ -14,39 +14,13 @@ from __future__ import annotations
 import itertools
 import math
 
-from vorel import _runner, results
+from vorel import _runner, arguments, library, results
 from vorel import reactants as _reactants
+from vorel.arguments import choice, flag, number, one, values
 from vorel.results import RR
 
 KINDS = ("tp", "hp", "sp", "tv", "uv", "sv")
 PAGE = 8  # report columns of one page
-
-
-def values(name, value, positive=True, allow_none=False, limit=None):
-    """value (a number or a list of numbers) as a list of floats; ValueError naming name."""
-    if value is None:
-        if allow_none:
-            return []
-        raise ValueError(f"{name} is missing")
-    items = list(value) if isinstance(value, (list, tuple, range)) or hasattr(value, "__array__") and getattr(value, "ndim", 0) else [value]
-    if not items:
-        raise ValueError(f"{name} is empty")
-    out = []
-    for v in items:
-        try:
-            f = float(v)
-        except (TypeError, ValueError):
-            raise ValueError(f"{name} must be a number or a list of numbers (got {v!r})") from None
-        if not math.isfinite(f) or (positive and f <= 0) or (not positive and f < 0):
-            raise ValueError(f"{name} must be {'positive' if positive else 'zero or positive'} (got {v!r})")
-        out.append(f)
-    if limit and len(out) > limit:
-        raise ValueError(f"{name} holds at most {limit} values")
-    return out
-
-
-def number(x):
-    return f"{x:.12g}"
 
 
 def listed(label, xs):
@@ -55,10 +29,13 @@ def listed(label, xs):
 
 def options(transport, trace=None):
     line = "output siunit"
-    if transport:
+    if flag("transport", transport):
         line += " transport"
-    if trace:
-        line += f" trace={number(trace)}"
+    if trace is not None:
+        value = one("trace", trace)
+        if value >= 1:
+            raise ValueError(f"trace is a mole fraction below 1 (got {trace!r})")
+        line += f" trace={number(value)}"
     return [line]
 
 
@@ -68,8 +45,12 @@ def species_datasets(only=None, omit=None, insert=None):
         if names:
             names = [names] if isinstance(names, str) else list(names)
             for n in names:
-                if not isinstance(n, str) or not n or len(n) > 15 or " " in n:
-                    raise ValueError(f"{label}: species names of 1 to 15 characters without blanks")
+                if (not isinstance(n, str) or not n or len(n) > 15 or not n.isascii()
+                        or any(c.isspace() or c in "=," for c in n)):
+                    raise ValueError(f"{label}: species names of 1 to 15 ASCII characters without blanks, '=' "
+                                     f"or ',' (got {n!r})")
+                if not library.in_library(n):
+                    raise ValueError(f"{label}: {library.not_in_library(n)}")
             for start in range(0, len(names), 6):
                 lines.append(f"{label} " + " ".join(names[start:start + 6]))
     return lines
@@ -200,8 +181,7 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
     kJ/(kg K). o_f (oxidant/fuel mass ratios) or phi (equivalence ratios), else the
     reactants' own amounts. Lists give one row per combination (ratio, then pressure or
     density, then temperature)."""
-    if problem not in KINDS:
-        raise ValueError(f"problem must be one of {', '.join(KINDS)} (got {problem!r})")
+    problem = choice("problem", problem, KINDS)
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     by_volume = problem.endswith("v")
     if by_volume:
@@ -228,9 +208,7 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
             continue
         if problem not in kinds:
             raise ValueError(f"{name}: only {kinds[0]} problems take an assigned {name}")
-        if isinstance(value, (list, tuple)) or not isinstance(value, (int, float)) or not math.isfinite(value):
-            raise ValueError(f"{name} must be one number of kJ/kg")
-        assigned.append(f"{label}={number(value * 1000.0 / RR)}")
+        assigned.append(f"{label}={number(one(name, value, positive=False) * 1000.0 / RR)}")
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit, insert)
     rows, reports = [], []
@@ -266,6 +244,11 @@ def _rocket_extra(blocks, k, station):
     return row
 
 
+def _given(ratios):
+    """An empty list of ratios is no list (the defaults are empty tuples)."""
+    return None if ratios is None or len(arguments.listed(ratios)) == 0 else ratios
+
+
 def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), frozen=False,
            nfz=1, acat=None, ma=None, transport=False, t_estimate=None, only=None, omit=None,
            insert=None, trace=None):
@@ -278,30 +261,23 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     combustor area, kg/(s m^2)); else the combustor is of infinite area."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     chambers = values("pc", pc, limit=26)
-    exits = ([("pi/p", x) for x in values("pi_p", pi_p or None, allow_none=True, limit=16)]
-             + [("sub", x) for x in values("sub", sub or None, allow_none=True, limit=13)]
-             + [("sup", x) for x in values("sup", sup or None, allow_none=True, limit=8)])
-    for label, x in exits:
-        if x <= 1:
-            raise ValueError(f"{label.replace('/', '_')}: ratios must be greater than 1 (got {x:g})")
-    if not isinstance(frozen, bool):
-        raise ValueError("frozen must be True or False")
+    exits = ([("pi/p", x) for x in values("pi_p", _given(pi_p), allow_none=True, limit=16, above=1)]
+             + [("sub", x) for x in values("sub", _given(sub), allow_none=True, limit=13, above=1)]
+             + [("sup", x) for x in values("sup", _given(sup), allow_none=True, limit=8, above=1)])
+    frozen = flag("frozen", frozen)
     if isinstance(nfz, bool) or not isinstance(nfz, int) or nfz < 1:
         raise ValueError("nfz must be a station number from 1 (the chamber)")
     if acat is not None and ma is not None:
         raise ValueError("acat and ma: a finite-area combustor takes one of them")
     fac = ""
     if acat is not None:
-        contraction = values("acat", acat)[0]
-        if contraction <= 1:
-            raise ValueError("acat: the contraction ratio must be greater than 1")
-        fac = f" fac ac/at={number(contraction)}"
+        fac = f" fac ac/at={number(values('acat', acat, above=1)[0])}"
     elif ma is not None:
-        fac = f" fac ma={number(values('ma', ma)[0])}"
+        fac = f" fac ma={number(one('ma', ma))}"
     if fac and frozen:
         raise ValueError("frozen: a finite-area combustor runs in equilibrium")
     if t_estimate is not None:
-        fac += f" tces={number(values('t_estimate', t_estimate)[0])}"
+        fac += f" tces={number(one('t_estimate', t_estimate))}"
     mode = f"frozen nfz={nfz}" if frozen else "equilibrium"
     heads = ["injector", "comb_end", "throat"] if fac else ["chamber", "throat"]
     per_run = PAGE - len(heads)
@@ -409,7 +385,8 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
         raise ValueError("u1 and mach1: give one of them")
     speeds = values("u1", u1, limit=PAGE) if u1 is not None else values("mach1", mach1, limit=PAGE)
     label = "u1" if u1 is not None else "mach1"
-    gas = "froz" if frozen else "eq"
+    gas = "froz" if flag("frozen", frozen) else "eq"
+    reflected = flag("reflected", reflected)
     passes = [("incident", f"incd {gas}")] + ([("reflected", f"incd {gas} refl {gas}")] if reflected else [])
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit)

@@ -17,6 +17,7 @@ import math
 from dataclasses import dataclass, field
 
 from vorel import library
+from vorel.arguments import is_number, number
 
 # The words a role may be given by, and the reac dataset's label each stands for; "name"
 # is a reactant of a mixture given without fuel and oxidant sides.
@@ -46,12 +47,12 @@ class Reactant:
     def line(self):
         head = f"{ROLES[self.role]} {self.name}"
         for symbol, count in self.formula.items():
-            head += f" {symbol} {count:.8g}"
-        head += f" {'moles' if self.basis == 'mole' else 'wt%'}={self.amount:.10g}"
+            head += f" {symbol} {number(count)}"
+        head += f" {'moles' if self.basis == 'mole' else 'wt%'}={number(self.amount)}"
         if self.temperature is not None:
-            head += f" t,k={self.temperature:.10g}"
+            head += f" t,k={number(self.temperature)}"
         if self.enthalpy is not None:
-            head += f" h,kj/mol={self.enthalpy:.10g}"
+            head += f" h,kj/mol={number(self.enthalpy)}"
         return head
 
 
@@ -70,7 +71,7 @@ def _from_dict(d):
 
 
 def _finite(value):
-    return isinstance(value, (int, float)) and math.isfinite(value)
+    return is_number(value) and math.isfinite(value)
 
 
 def check(reactants, ratio=None):
@@ -86,19 +87,25 @@ def check(reactants, ratio=None):
         raise ValueError("reactants: give a Reactant, a dict, or a list of them")
     if len(items) > 24:
         raise ValueError("reactants: at most 24 reactants")
+    for r in items:
+        r.basis = r.basis.lower() if isinstance(r.basis, str) else r.basis
     if len({r.basis for r in items}) > 1:
         raise ValueError("reactants: amounts in moles and in weight must not be mixed")
     for r in items:
         where = f"reactants ({r.name})"
-        if not isinstance(r.name, str) or not r.name or len(r.name) > 15 or any(c.isspace() or c in "=," for c in r.name):
-            raise ValueError(f"reactants: a reactant name has 1 to 15 characters, no blanks, '=' or ','  ({r.name!r})")
-        if r.role not in ROLES:
-            raise ValueError(f"{where}: role must be one of {', '.join(ROLES)}")
-        r.role = ROLES[r.role]
-        if r.basis not in BASES:
+        if (not isinstance(r.name, str) or not r.name or len(r.name) > 15 or not r.name.isascii()
+                or any(c.isspace() or c in "=," for c in r.name)):
+            raise ValueError(f"reactants: a reactant name has 1 to 15 ASCII characters, no blanks, '=' or ',' "
+                             f"({r.name!r})")
+        if not isinstance(r.role, str) or r.role.lower() not in ROLES:
+            raise ValueError(f"{where}: role must be one of {', '.join(ROLES)} (got {r.role!r})")
+        r.role = ROLES[r.role.lower()]
+        if not isinstance(r.basis, str) or r.basis.lower() not in BASES:
             raise ValueError(f"{where}: basis must be 'weight' or 'mole'")
         if not _finite(r.amount) or r.amount <= 0:
             raise ValueError(f"{where}: amount must be a positive number")
+        if r.temperature is None and r.enthalpy is None:
+            raise ValueError(f"{where}: temperature is missing (K; the default is {STANDARD_TEMPERATURE})")
         if r.temperature is not None and (not _finite(r.temperature) or r.temperature <= 0):
             raise ValueError(f"{where}: temperature must be a positive number of kelvin")
         if r.formula:

@@ -183,6 +183,39 @@ def _dask(func, fixed, points, client, bar):
     return [rows for chunk in got for rows in chunk]
 
 
+def _check_parameters(func, names):
+    """Every grid and fixed name is a parameter of func: a misspelt one is one error before
+    any point runs, not an error row at every point."""
+    import inspect
+
+    try:
+        parameters = inspect.signature(func).parameters
+    except (TypeError, ValueError):  # a callable without a signature: it decides itself
+        return
+    if any(p.kind is inspect.Parameter.VAR_KEYWORD for p in parameters.values()):
+        return
+    known = [n for n, p in parameters.items() if p.kind in (p.POSITIONAL_OR_KEYWORD, p.KEYWORD_ONLY)]
+    unknown = [n for n in names if n not in known]
+    if unknown:
+        name = getattr(func, "__name__", repr(func))
+        raise ValueError(f"sweep: {name} has no parameter {', '.join(map(repr, unknown))} "
+                         f"(its parameters: {', '.join(known)})")
+
+
+def _check_picklable(func, fixed):
+    """Workers get the function and the fixed arguments by pickling: a lambda or a local
+    function cannot go, and is named before any point runs."""
+    import pickle
+
+    for what, value in (("func", func), *fixed.items()):
+        try:
+            pickle.dumps(value)
+        except Exception as exc:
+            hint = " (a module-level function, imported by name in the workers)" if what == "func" else ""
+            raise ValueError(f"sweep: {what} cannot be sent to worker processes{hint}: "
+                             f"{type(exc).__name__}: {exc}") from None
+
+
 def local_cores():
     """The cores this process may run on (a container or a CPU mask may allow fewer than
     the machine has)."""
@@ -204,13 +237,17 @@ def sweep(func, grid, *, processes=None, client=None, progress=True, **fixed):
     if not callable(func):
         raise ValueError("func must be a function such as vorel.equilibrium")
     points = _grid_points(grid)
-    if processes is not None and (not isinstance(processes, int) or processes < 1):
+    if processes is not None and (isinstance(processes, bool) or not isinstance(processes, int) or processes < 1):
         raise ValueError("processes must be a positive number of worker processes")
+    _check_parameters(func, list(grid) + list(fixed))
+    parallel = client is not None or ((processes or local_cores()) > 1 and len(points) > 1)
+    if parallel:
+        _check_picklable(func, fixed)
     bar = _bar(len(points), progress)
     try:
         if client is not None:
             per_point = _dask(func, fixed, points, client, bar)
-        elif (processes or local_cores()) > 1 and len(points) > 1:
+        elif parallel:
             per_point = _local(func, fixed, points, processes or local_cores(), bar)
         else:
             per_point = []

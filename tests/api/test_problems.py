@@ -225,7 +225,17 @@ def no_engine(monkeypatch):
 
 @pytest.mark.parametrize("func, kwargs, argument", [
     (vorel.equilibrium, dict(reactants=[Reactant("H2x"), Reactant("O2", role="oxid")], problem="tp", p=1, t=3000), "H2x is not in the library; closest names: H2"),
-    (vorel.equilibrium, dict(problem="tp", p=-1, t=3000), "p must be positive"),
+    (vorel.equilibrium, dict(problem="tp", p=-1, t=3000), "p must be a positive number of bar (got -1)"),
+    (vorel.equilibrium, dict(problem="tp", p=101325, t=3000), "p is in bar: 101325 bar is beyond the 10000 bar"),
+    (vorel.equilibrium, dict(problem="tp", p="1", t=3000), "p must be a number or a list of numbers (got '1')"),
+    (vorel.equilibrium, dict(problem="hp", p=1, h=[1, 2]), "h must be one number of kJ/kg"),
+    (vorel.equilibrium, dict(problem="tp", p=1, t=3000, trace="1e-5 end"), "trace must be one number (got '1e-5 end')"),
+    (vorel.equilibrium, dict(problem="tp", p=1, t=3000, trace=2), "trace is a mole fraction below 1"),
+    (vorel.equilibrium, dict(problem="tp", p=1, t=3000, omit=["\u00d6H"]), "omit: species names of 1 to 15 ASCII"),
+    (vorel.equilibrium, dict(problem="tp", p=1, t=3000, insert="H2O(x)"), "insert: H2O(x) is not in the library"),
+    (vorel.equilibrium, dict(reactants=[Reactant("H2", temperature=None), Reactant("O2", role="oxid")], problem="hp",
+                             p=1), "reactants (H2): temperature is missing"),
+    (vorel.equilibrium, dict(problem="tp", p=1, t=3000, transport="yes"), "transport must be True or False"),
     (vorel.equilibrium, dict(problem="tp", p=1), "t is missing"),
     (vorel.equilibrium, dict(problem="hp"), "p is missing"),
     (vorel.equilibrium, dict(problem="hp", p=1, t=[3000, 3500]), "t: a hp problem takes one temperature"),
@@ -238,7 +248,9 @@ def no_engine(monkeypatch):
     (vorel.equilibrium, dict(reactants=[Reactant("H2", temperature=0)], problem="tp", p=1, t=3000), "temperature must be a positive"),
     (vorel.equilibrium, dict(reactants=[Reactant("X", formula={"C": 1})], problem="tp", p=1, t=3000), "enthalpy (kJ/mol) is needed"),
     (vorel.equilibrium, dict(reactants=[{"name": "H2", "moles": 1}, {"name": "O2", "role": "oxid", "weight": 1}], problem="tp", p=1, t=3000), "must not be mixed"),
-    (vorel.rocket, dict(pc=0, o_f=6), "pc must be positive"),
+    (vorel.rocket, dict(pc=0, o_f=6), "pc must be a positive number of bar (got 0)"),
+    (vorel.rocket, dict(pc=50, o_f=6, acat=1), "acat: ratios must be greater than 1"),
+    (vorel.rocket, dict(pc=50, o_f=6, ma=[1, 2]), "ma must be one number of kg/(s m^2)"),
     (vorel.rocket, dict(pc=50, o_f=6, sup=[0.5]), "sup: ratios must be greater than 1"),
     (vorel.rocket, dict(pc=50, o_f=6, acat=2, ma=100), "acat and ma"),
     (vorel.rocket, dict(pc=50, o_f=6, nfz=0), "nfz must be"),
@@ -271,6 +283,19 @@ def test_role_words_of_an_oxidant_give_the_same_answer(oxidant):
     words = vorel.equilibrium([Reactant("H2"), Reactant("O2", role=oxidant)], "hp", p=1, o_f=[4, 16]).table
     assert words["t_K"].tolist() == vorel.equilibrium(H2O2, "hp", p=1, o_f=[4, 16]).table["t_K"].tolist()
     assert words["t_K"][0] != pytest.approx(words["t_K"][1], rel=1e-3)  # the ratio is used
+
+
+def test_numpy_numbers_and_problem_names_in_any_case_are_taken():
+    plain = vorel.equilibrium(H2O2, "hp", p=1, o_f=8).table
+    numpy = vorel.equilibrium([Reactant("H2", amount=np.int64(100)), Reactant("O2", role="oxid", amount=np.float32(100))],
+                              "HP", p=np.float64(1), o_f=np.array([8.0])).table
+    assert numpy["t_K"].tolist() == plain["t_K"].tolist()
+
+
+def test_a_ratio_runs_with_every_digit_it_was_given():
+    """A pressure ratio just above 1 is that ratio, not 1 rounded from it."""
+    table = vorel.rocket(H2O2, pc=50, o_f=6, pi_p=[1 + 1e-9]).table
+    assert table["pinf_p"].iloc[-1] == 1 + 1e-9
 
 
 def test_a_long_prob_dataset_goes_over_continuation_lines():

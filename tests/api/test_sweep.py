@@ -57,7 +57,7 @@ def test_failed_points_keep_their_rows():
     assert len(table) == 6
     assert list(table["o_f"]) == [8, 8, -1, -1, 6, 6]
     refused = table[table["o_f"] == -1]
-    assert (refused["kind"] == "error").all() and refused["message"].str.contains("o_f must be positive").all()
+    assert (refused["kind"] == "error").all() and refused["message"].str.contains("o_f must be a positive number").all()
     hot = table[(table["t"] == 30000) & (table["o_f"] != -1)]
     assert (hot["status"] != "converged").all() and hot["message"].str.contains("OUT OF RANGE").all()
     assert (table[(table["t"] == 3000) & (table["o_f"] != -1)]["status"] == "converged").all()
@@ -124,3 +124,15 @@ def test_a_lost_dask_worker_keeps_the_grid_parameters_of_its_points():
     assert killed[1] and table["kind"][1] == "error" and table["message"][1].startswith("KilledWorker: ")
     assert table[killed]["message"].str.startswith("KilledWorker: ").all()
     assert (table[~killed]["y"] == 10 * table[~killed]["x"]).all()
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: vorel.sweep(vorel.equilibrium, {"o_ff": [4, 8]}, problem="hp", p=1, progress=False),
+     "sweep: equilibrium has no parameter 'o_ff' (its parameters: reactants, problem, p,"),
+    (lambda: vorel.sweep(lambda x: x, {"x": [1, 2]}, processes=2, progress=False),
+     "sweep: func cannot be sent to worker processes (a module-level function"),
+])
+def test_a_sweep_that_cannot_run_is_refused_before_any_point(call, message):
+    with pytest.raises(ValueError) as info:
+        call()
+    assert message in str(info.value)

@@ -1,0 +1,90 @@
+"""The checks of the Python interface's arguments: each names the argument, its unit and
+what is wrong, before the engine runs, and the numbers the keyword input gets from them.
+"""
+
+from __future__ import annotations
+
+import math
+import numbers
+
+# The unit each argument is given in, named in the messages.
+UNITS = {"p": "bar", "pc": "bar", "t": "K", "t_estimate": "K", "rho": "kg/m^3", "h": "kJ/kg", "u": "kJ/kg",
+         "s": "kJ/(kg K)", "u1": "m/s", "ma": "kg/(s m^2)", "amount": "", "temperature": "K",
+         "enthalpy": "kJ/mol"}
+# An equilibrium of ideal gases means nothing far beyond this; a larger number is most
+# likely a pressure in pascals.
+MAX_PRESSURE_BAR = 1.0e4
+PRESSURES = ("p", "pc")
+
+
+def is_number(v):
+    """A real number (numpy's scalars included), not a truth value."""
+    return isinstance(v, numbers.Real) and not isinstance(v, bool)
+
+
+def unit_of(name):
+    unit = UNITS.get(name, "")
+    return f" {unit}" if unit else ""
+
+
+def listed(value):
+    """value as a list: a list, tuple, range or one-dimensional array, else one item."""
+    if isinstance(value, (list, tuple, range)) or getattr(value, "ndim", 0):
+        return list(value)
+    return [value]
+
+
+def values(name, value, positive=True, allow_none=False, limit=None, above=None):
+    """value (a number or a list of numbers) as a list of floats; ValueError naming name,
+    its unit and the value. above: the values must be greater than this."""
+    if value is None:
+        if allow_none:
+            return []
+        raise ValueError(f"{name} is missing")
+    if isinstance(value, (str, bytes)):
+        raise ValueError(f"{name} must be a number or a list of numbers (got {value!r})")
+    items = listed(value)
+    if not items:
+        raise ValueError(f"{name} is empty")
+    out = []
+    for v in items:
+        if not is_number(v):
+            raise ValueError(f"{name} must be a number or a list of numbers (got {v!r})")
+        f = float(v)
+        if not math.isfinite(f) or (positive and f <= 0) or (not positive and f < 0):
+            what = "a positive number" if positive else "zero or a positive number"
+            raise ValueError(f"{name} must be {what}{' of' + unit_of(name) if unit_of(name) else ''} (got {v!r})")
+        if above is not None and f <= above:
+            raise ValueError(f"{name}: ratios must be greater than {above:g} (got {v!r})")
+        if name in PRESSURES and f > MAX_PRESSURE_BAR:
+            raise ValueError(f"{name} is in bar: {f:g} bar is beyond the {MAX_PRESSURE_BAR:g} bar up to which an "
+                             f"equilibrium of ideal gases means anything (a pressure in pascals? 1 bar = 1e5 Pa)")
+        out.append(f)
+    if limit and len(out) > limit:
+        raise ValueError(f"{name} holds at most {limit} values")
+    return out
+
+
+def one(name, value, positive=True):
+    """One number (not a list)."""
+    if not is_number(value):
+        raise ValueError(f"{name} must be one number{' of' + unit_of(name) if unit_of(name) else ''} (got {value!r})")
+    return values(name, value, positive=positive)[0]
+
+
+def choice(name, value, allowed):
+    """A text among allowed, compared without regard to case."""
+    if not isinstance(value, str) or value.lower() not in allowed:
+        raise ValueError(f"{name} must be one of {', '.join(allowed)} (got {value!r})")
+    return value.lower()
+
+
+def flag(name, value):
+    if not isinstance(value, (bool, int)) or isinstance(value, int) and value not in (0, 1):
+        raise ValueError(f"{name} must be True or False (got {value!r})")
+    return bool(value)
+
+
+def number(x):
+    """A number as the keyword input gets it: every digit of the double kept."""
+    return repr(float(x))
