@@ -12,6 +12,7 @@ no interval: one temperature at which their enthalpy is assigned.
 from __future__ import annotations
 
 import difflib
+import math
 import fnmatch
 import os
 import re
@@ -135,6 +136,17 @@ def find(pattern):
     return sorted(found, key=lambda s: s.name.upper() != pattern.upper())
 
 
+STANDARD_TEMPERATURE = 298.15
+
+
+def _heat_of_formation(s):
+    """kJ/mol at 298.15 K; NaN for a phase whose data begin above it or end below it and
+    whose entry gives none (its field left 0)."""
+    if s.intervals and not s.t_low <= STANDARD_TEMPERATURE <= s.t_high and s.heat_of_formation == 0.0:
+        return math.nan
+    return s.heat_of_formation / 1000.0
+
+
 def species(pattern="*"):
     """A table of the bundled library's entries that match pattern (by name, with * and ?,
     or a part of the name, or by formula): name, formula, phase, temperature range (K),
@@ -150,7 +162,7 @@ def species(pattern="*"):
         t_low, t_high = (s.t_low, s.t_high) if s.intervals else (s.t_assigned, s.t_assigned)
         rows.append({"name": s.name, "formula": s.formula_text(), "phase": s.phase,
                      "t_low_K": t_low, "t_high_K": t_high,
-                     "hf_kJ_per_mol": s.heat_of_formation / 1000.0,
+                     "hf_kJ_per_mol": _heat_of_formation(s),
                      "molecular_weight": s.molecular_weight, "reactant_only": s.reactant_only})
     columns = ["name", "formula", "phase", "t_low_K", "t_high_K", "hf_kJ_per_mol",
                "molecular_weight", "reactant_only"]

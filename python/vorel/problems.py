@@ -180,7 +180,16 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
     enthalpy/energy is the reactants' unless h or u (kJ/kg) is given; sp/sv need s in
     kJ/(kg K). o_f (oxidant/fuel mass ratios) or phi (equivalence ratios), else the
     reactants' own amounts. Lists give one row per combination (ratio, then pressure or
-    density, then temperature)."""
+    density, then temperature).
+
+    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
+    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
+    with equilibrium and with frozen reactions). only, omit: product species to consider
+    alone, or to leave out (names of the library); trace: the mole fraction below which
+    the engine drops a species (default about 1e-8).
+    insert: condensed species present from the first point (names of the library).
+    Raises ValueError naming the argument before the engine runs; a point the engine
+    cannot compute is a row with status "failed" and the engine's message."""
     problem = choice("problem", problem, KINDS)
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     by_volume = problem.endswith("v")
@@ -258,7 +267,17 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     ratios Pinf/P; sub, sup: subsonic and supersonic area ratios A/At. Equilibrium expansion
     unless frozen=True (composition frozen at station nfz: 1 the chamber, 2 the throat).
     A finite-area combustor with acat (contraction ratio Ac/At) or ma (mass flow per
-    combustor area, kg/(s m^2)); else the combustor is of infinite area."""
+    combustor area, kg/(s m^2)); else the combustor is of infinite area. t_estimate: the
+    chamber temperature (K) the iteration starts from.
+
+    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
+    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
+    with equilibrium and with frozen reactions). only, omit: product species to consider
+    alone, or to leave out (names of the library); trace: the mole fraction below which
+    the engine drops a species (default about 1e-8).
+    insert: condensed species present from the first point (names of the library).
+    Raises ValueError naming the argument before the engine runs; a point the engine
+    cannot compute is a row with status "failed" and the engine's message."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     chambers = values("pc", pc, limit=26)
     exits = ([("pi/p", x) for x in values("pi_p", _given(pi_p), allow_none=True, limit=16, above=1)]
@@ -332,7 +351,16 @@ def _check_freezing(nfz, stations, exits):
 def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False,
                only=None, omit=None, trace=None):
     """Chapman-Jouguet detonations from initial pressures p (bar) and temperatures t (K)
-    of the unburned mixture; one row per point with the burned gas and the detonation."""
+    of the unburned mixture; one row per point with the burned gas and the detonation.
+    o_f or phi: mixture ratios (one row per ratio, pressure and temperature).
+
+    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
+    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
+    with equilibrium and with frozen reactions). only, omit: product species to consider
+    alone, or to leave out (names of the library); trace: the mole fraction below which
+    the engine drops a species (default about 1e-8).
+    Raises ValueError naming the argument before the engine runs; a point the engine
+    cannot compute is a row with status "failed" and the engine's message."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     if all(r.role == "oxid" for r in items):
         raise ValueError("reactants: a detonation needs a fuel, and these are all oxidants: "
@@ -375,7 +403,15 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
     incident shock speeds u1 (m/s) or Mach numbers mach1 (up to 8 each), with the shocked
     gas in equilibrium or (frozen=True) of frozen composition; reflected=True adds the
     shock reflected from a closed end. Rows: each speed's incident station, then its
-    reflected one."""
+    reflected one. o_f or phi: mixture ratios.
+
+    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
+    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
+    with equilibrium and with frozen reactions). only, omit: product species to consider
+    alone, or to leave out (names of the library); trace: the mole fraction below which
+    the engine drops a species (default about 1e-8).
+    Raises ValueError naming the argument before the engine runs; a point the engine
+    cannot compute is a row with status "failed" and the engine's message."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     p1 = values("p", p)
     t1 = values("t", t)

@@ -1,6 +1,7 @@
 """The bundled library as data: search, the not-in-library message, the Cantera export
 against the engine's own species functions, and the plots."""
 
+import math
 import os
 
 import numpy as np
@@ -108,3 +109,16 @@ def test_plots_are_saved(tmp_path):
     assert cli.main(["plot", str(table), "t_K", "x_H2O", "x_OH", "--quiet"]) == 0
     assert (tmp_path / "t.png").stat().st_size > 1000
     assert cli.main(["plot", str(table), "o_f", "nothing"]) == 1
+
+
+@pytest.mark.parametrize("name, defined", [("Al2O3(L)", False), ("Al(L)", False), ("MgO(L)", False),
+                                           ("H2O(cr)", True), ("H2O", True)])
+def test_a_heat_of_formation_only_where_the_entry_gives_one(name, defined):
+    """A phase whose data lie above (or below) 298.15 K and that gives no value has none."""
+    hf = vorel.species(name).set_index("name").loc[name, "hf_kJ_per_mol"]
+    assert math.isnan(hf) != defined
+
+
+def test_a_pattern_that_is_no_text_is_refused():
+    with pytest.raises(ValueError, match="the pattern is a text"):
+        vorel.species(123)
