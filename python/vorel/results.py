@@ -12,9 +12,9 @@ Columns (units in the name; SI throughout):
     gamma_s        isentropic exponent
     son_m_s        sonic velocity
     dlnv_dlnp_t, dlnv_dlnt_p        (dlnV/dlnP) at constant T, (dlnV/dlnT) at constant P
-    visc_mP, cp_eq_kJ_kgK, cond_eq_mW_cmK, pr_eq, cp_fr_kJ_kgK, cond_fr_mW_cmK, pr_fr
-                   transport properties (transport=True): viscosity in millipoise,
-                   conductivity in mW/(cm K), with and without the reactions' share
+    visc_Pa_s, cp_eq_kJ_kgK, cond_eq_W_mK, pr_eq, cp_fr_kJ_kgK, cond_fr_W_mK, pr_fr
+                   transport properties (transport=True): viscosity in Pa s,
+                   conductivity in W/(m K), with and without the reactions' share
     status         "converged", "failed" or "stopped" (outside the species data's range)
     kind, message  why a point failed or stopped: the engine's kind code and message
     frozen         True where the point was computed with a frozen composition
@@ -37,13 +37,16 @@ from __future__ import annotations
 import math
 
 RR = 8314.51  # J/(kmol K): the engine's gas constant
+# The engine's transport units, millipoise and mW/(cm K), in SI
+PA_S_PER_MILLIPOISE = 1e-4
+W_MK_PER_MW_CMK = 0.1
 
 PROPERTY_UNITS = {
     "o_f": "", "p_bar": "bar", "t_K": "K", "rho_kg_m3": "kg/m^3", "h_kJ_kg": "kJ/kg",
     "u_kJ_kg": "kJ/kg", "s_kJ_kgK": "kJ/(kg K)", "cp_kJ_kgK": "kJ/(kg K)", "m_g_mol": "g/mol",
     "gamma_s": "", "son_m_s": "m/s", "dlnv_dlnp_t": "", "dlnv_dlnt_p": "",
-    "visc_mP": "millipoise", "cp_eq_kJ_kgK": "kJ/(kg K)", "cond_eq_mW_cmK": "mW/(cm K)",
-    "pr_eq": "", "cp_fr_kJ_kgK": "kJ/(kg K)", "cond_fr_mW_cmK": "mW/(cm K)", "pr_fr": "",
+    "visc_Pa_s": "Pa s", "cp_eq_kJ_kgK": "kJ/(kg K)", "cond_eq_W_mK": "W/(m K)",
+    "pr_eq": "", "cp_fr_kJ_kgK": "kJ/(kg K)", "cond_fr_W_mK": "W/(m K)", "pr_fr": "",
     "pc_bar": "bar", "pinf_p": "", "ae_at": "", "mach": "", "cstar_m_s": "m/s", "cf": "",
     "isp_m_s": "m/s", "ivac_m_s": "m/s", "u1_m_s": "m/s", "mach1": "", "a1_m_s": "m/s",
 }
@@ -66,9 +69,10 @@ def point_properties(blocks, k, transport=False):
     }
     if transport:
         tr = blocks["trpts"]
-        row.update({"visc_mP": tr["vis"][i], "cp_eq_kJ_kgK": tr["cpeql"][i], "cond_eq_mW_cmK": tr["coneql"][i],
+        row.update({"visc_Pa_s": tr["vis"][i] * PA_S_PER_MILLIPOISE, "cp_eq_kJ_kgK": tr["cpeql"][i],
+                    "cond_eq_W_mK": tr["coneql"][i] * W_MK_PER_MW_CMK,
                     "pr_eq": tr["preql"][i], "cp_fr_kJ_kgK": tr["cpfro"][i],
-                    "cond_fr_mW_cmK": tr["confro"][i], "pr_fr": tr["prfro"][i]})
+                    "cond_fr_W_mK": tr["confro"][i] * W_MK_PER_MW_CMK, "pr_fr": tr["prfro"][i]})
     return row
 
 

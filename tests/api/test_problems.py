@@ -54,8 +54,10 @@ def assert_rows(table, cols, rel=2e-5, transport=False, species=True):
              ("rho_kg_m3", 1e5 / cols["vlm"]), ("dlnv_dlnp_t", cols["dlvpt"]), ("dlnv_dlnt_p", cols["dlvtp"]),
              ("son_m_s", np.sqrt(RR * cols["ttt"] * cols["gammas"] / cols["wm"]))]
     if transport:
-        check += [("visc_mP", cols["vis"]), ("cp_eq_kJ_kgK", cols["cpeql"]), ("cond_eq_mW_cmK", cols["coneql"]),
-                  ("pr_eq", cols["preql"]), ("cp_fr_kJ_kgK", cols["cpfro"]), ("cond_fr_mW_cmK", cols["confro"]),
+        # the engine's millipoise and mW/(cm K) in Pa s and W/(m K)
+        check += [("visc_Pa_s", cols["vis"] * 1e-4), ("cp_eq_kJ_kgK", cols["cpeql"]),
+                  ("cond_eq_W_mK", cols["coneql"] * 0.1),
+                  ("pr_eq", cols["preql"]), ("cp_fr_kJ_kgK", cols["cpfro"]), ("cond_fr_W_mK", cols["confro"] * 0.1),
                   ("pr_fr", cols["prfro"])]
     for column, expected in check:
         # h is near zero at an assigned reactant enthalpy: compare it on the scale of cp*T

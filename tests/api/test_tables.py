@@ -51,6 +51,8 @@ CASES = [
     ("shock_eq_h2_o2_ar", "shock", "h2_o2_ar", dict(p=0.1, t=300, mach1=[4, 5]), 0),
 ]
 BY_NAME = {c[0]: c for c in CASES}
+# The report prints viscosity in millipoise and conductivity in mW/(cm K): table columns per printed unit
+PER_PRINTED = {"visc_Pa_s": 1e-4, "cond_eq_W_mK": 0.1, "cond_fr_W_mK": 0.1}
 
 # Report rows and the table columns printed from the same values, by report section.
 MAIN = {"P, BAR": "p_bar", "T, K": "t_K", "RHO, KG/CU M": "rho_kg_m3", "H, KJ/KG": "h_kJ_kg",
@@ -58,10 +60,10 @@ MAIN = {"P, BAR": "p_bar", "T, K": "t_K", "RHO, KG/CU M": "rho_kg_m3", "H, KJ/KG
         "(dLV/dLP)t": "dlnv_dlnp_t", "(dLV/dLT)p": "dlnv_dlnt_p", "Cp, KJ/(KG)(K)": "cp_kJ_kgK",
         "GAMMAs": "gamma_s", "SON VEL,M/SEC": "son_m_s", "MACH NUMBER": "mach", "Pinf/P": "pinf_p"}
 SECTIONS = {
-    "TRANSPORT PROPERTIES": {"VISC,MILLIPOISE": "visc_mP"},
-    "WITH EQUILIBRIUM REACTIONS": {"Cp, KJ/(KG)(K)": "cp_eq_kJ_kgK", "CONDUCTIVITY": "cond_eq_mW_cmK",
+    "TRANSPORT PROPERTIES": {"VISC,MILLIPOISE": "visc_Pa_s"},
+    "WITH EQUILIBRIUM REACTIONS": {"Cp, KJ/(KG)(K)": "cp_eq_kJ_kgK", "CONDUCTIVITY": "cond_eq_W_mK",
                                    "PRANDTL NUMBER": "pr_eq"},
-    "WITH FROZEN REACTIONS": {"Cp, KJ/(KG)(K)": "cp_fr_kJ_kgK", "CONDUCTIVITY": "cond_fr_mW_cmK",
+    "WITH FROZEN REACTIONS": {"Cp, KJ/(KG)(K)": "cp_fr_kJ_kgK", "CONDUCTIVITY": "cond_fr_W_mK",
                               "PRANDTL NUMBER": "pr_fr"},
     "PERFORMANCE PARAMETERS": {"Ae/At": "ae_at", "CSTAR, M/SEC": "cstar_m_s", "CF": "cf",
                                "Ivac, M/SEC": "ivac_m_s", "Isp, M/SEC": "isp_m_s"},
@@ -134,7 +136,7 @@ def check_against_report(result, row):
             shown = printed(page, section, label, j)
             if column not in row.index or shown is None:
                 continue
-            got = row[column]
+            got = row[column] / PER_PRINTED.get(column, 1.0)
             if math.isnan(got):
                 # a value the station does not have: the report leaves it blank or 0
                 assert shown.value == 0.0, (column, shown)
