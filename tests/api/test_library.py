@@ -95,6 +95,31 @@ def test_export_errors(tmp_path):
         vorel.export_cantera(["RP-1"], str(tmp_path / "x.yaml"))
 
 
+def test_a_pattern_exports_each_condensed_species_as_a_phase_of_its_own(tmp_path):
+    """Al* matches Al(cr) twice, as data and as a reactant entry: the data are written, and
+    every condensed species loads as a stoichiometric phase with the data's g at 1 and 100
+    bar; a pattern's reactant entries without data are left out with a warning."""
+    ct = pytest.importorskip("cantera")
+    path = str(tmp_path / "al.yaml")
+    written = vorel.export_cantera("Al*", path)
+    table = vorel.species("Al*").drop_duplicates("name").set_index("name")
+    assert sorted(written) == sorted(table.index)
+    with pytest.warns(UserWarning, match="O2.L. left out: reactant entries"):
+        assert vorel.export_cantera("O2*", str(tmp_path / "o2.yaml"))
+    condensed = [n for n in written if table.loc[n, "phase"] != "gas"]
+    assert "Al2O3(L)" in condensed
+    for name in condensed:
+        phase = ct.Solution(path, name)
+        t = 0.5 * (table.loc[name, "t_low_K"] + table.loc[name, "t_high_K"])
+        phase.TP = t, 1e5
+        g = phase.gibbs_mole
+        phase.TP = t, 1e7
+        assert phase.gibbs_mole == pytest.approx(g, rel=1e-12)  # no volume: g does not move with P
+        species = ct.Species.list_from_file(path)
+        thermo = next(s for s in species if s.name == name).thermo
+        assert g == pytest.approx(thermo.h(t) - t * thermo.s(t), rel=1e-12)
+
+
 def test_plots_are_saved(tmp_path):
     pytest.importorskip("matplotlib")
     result = vorel.equilibrium([vorel.Reactant("H2"), vorel.Reactant("O2", role="oxid")], "hp", p=[1, 10], o_f=[4, 6, 8])
