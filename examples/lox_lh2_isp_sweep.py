@@ -3,9 +3,10 @@
     python examples/lox_lh2_isp_sweep.py [PICTURE.png]
 
 A rocket at 70 bar chamber pressure, expanded in equilibrium to a sea-level exit
-(Pinf/P = 69.085) and to a vacuum nozzle of area ratio 40, swept over O/F 2..10 on every
-local core. The picture (default lox_lh2_isp.png in the current directory) shows Isp of
-both exits and the chamber temperature.
+(Pinf/P = 69.085) and to a nozzle of area ratio 40, swept over O/F 2..10 on every local
+core. The picture (default lox_lh2_isp.png in the current directory) shows Isp of both
+exits (each at its own exit pressure), the vacuum impulse Ivac of the area-ratio-40
+nozzle, and the chamber temperature.
 """
 
 import sys
@@ -40,8 +41,10 @@ def main(picture="lox_lh2_isp.png"):
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(7, 7), sharex=True)
     exits = table[table["station"] == "exit"]
     for name, part in exits.groupby("exit", sort=False):
-        label = "sea level (Pinf/P 69.085)" if name.startswith("pi/p") else "vacuum nozzle (Ae/At 40)"
+        label = "Isp, sea-level exit (Pinf/P 69.085)" if name.startswith("pi/p") else "Isp, Ae/At 40"
         top.plot(part["o_f"], part["isp_m_s"], marker="o", markersize=3, label=label)
+        if name.startswith("sup"):
+            top.plot(part["o_f"], part["ivac_m_s"], linestyle="--", label="Ivac (in vacuum), Ae/At 40")
     top.set_ylabel("Isp [m/s]")
     top.set_title("LOX/LH2, Pc = 70 bar, equilibrium expansion")
     top.legend()
@@ -51,8 +54,9 @@ def main(picture="lox_lh2_isp.png"):
     bottom.set_ylabel("chamber T [K]")
     fig.tight_layout()
     fig.savefig(picture, dpi=120)
-    best = exits[exits["exit"].str.startswith("sup")].sort_values("isp_m_s").iloc[-1]
-    print(f"highest vacuum-nozzle Isp {best['isp_m_s']:.0f} m/s at O/F {best['o_f']:g}; picture: {picture}")
+    best = exits[exits["exit"].str.startswith("sup")].sort_values("ivac_m_s").iloc[-1]
+    print(f"highest Ivac of the Ae/At 40 nozzle {best['ivac_m_s']:.0f} m/s at O/F {best['o_f']:g} "
+          f"(Isp at its exit pressure {best['isp_m_s']:.0f} m/s); picture: {picture}")
 
 
 if __name__ == "__main__":  # the workers of the sweep import this file: run only here
