@@ -101,7 +101,7 @@ PyObject* case_dict(const CaseOutcome& c) {
             put(d, "problem", text(c.problem)) && put(d, "read", PyBool_FromLong(c.read)) &&
             put(d, "run", PyBool_FromLong(c.run)) && put(d, "points_assigned", PyLong_FromLong(c.points_assigned)) &&
             put(d, "points", list_of(c.points, point_dict)) && put(d, "messages", message_list(c.messages)) &&
-            put(d, "warnings", message_list(c.warnings));
+            put(d, "warnings", message_list(c.warnings)) && put(d, "rejected", message_list(c.rejected));
   if (!ok) Py_CLEAR(d);
   return d;
 }

@@ -10,6 +10,7 @@
 #include "io/report_sink.h"
 #include "state/run_outcome.h"
 #include "run/infree.h"
+#include "run/input_checks.h"
 #include "species/react.h"
 #include "species/utherm.h"
 #include "state/blocks.h"
@@ -58,6 +59,13 @@ bool contains(std::string_view s, std::string_view p) { return s.find(p) != std:
 
 void did_not_recognize(std::string_view label) {
   report_warning(OutcomeKind::input_ignored, "('  WARNING!!  DID NOT RECOGNIZE ',A15,' (INPUT)'/)", {label});
+}
+
+// A label of the prob dataset that the reader passes over: the case is not what was
+// asked, and the run's outcome says so.
+void unknown_problem_label(std::string_view label) {
+  did_not_recognize(label);
+  run_outcome.note_rejected(labelled_text(label) + ": not a keyword of the prob dataset, or a keyword without its values");
 }
 
 void fatal_dataset_error() { report_failure(OutcomeKind::dataset, "(/' FATAL ERROR IN DATASET (INPUT)')"); }
@@ -141,6 +149,15 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
     int length = -d.lcin(i);
     int n = reactn.nreac;
     if (starts(lab, "na") || starts(lab, "ox") || starts(lab, "fu")) {
+      if (reactn.nreac >= max_reactants) {
+        // A reactant beyond the last the case holds would take the place of the last one.
+        if (caseok)
+          report_failure(OutcomeKind::dataset, "(/' FATAL ERROR!! MORE THAN',I3,' REACTANTS: THE CASE IS SKIPPED (INPUT)')",
+                         {max_reactants});
+        caseok = 0;
+        i += 2;
+        continue;
+      }
       start_reactant(d, i);
       i += 2;
       continue;
@@ -156,6 +173,9 @@ void read_reactants(const Dataset& d, Flag& caseok, CaseReading& c) {
     if (first == 'm' || first == 'w') {
       if (number_next) {
         reactn.pecwt(n) = value;
+        if (!(value >= 0.0) || !std::isfinite(value))
+          run_outcome.note_rejected(labelled(lab, value) + " (reactant " + std::string(cdata.rname(n).trimmed()) +
+                                    "): an amount must be zero or a positive number");
       } else {
         caseok = 0;
         report_failure(OutcomeKind::dataset, "(/' REACTANT AMOUNT MISSING (INPUT)')");
@@ -293,7 +313,7 @@ void problem_flags(Dataset& d, CaseReading& c) {
     } else if (starts(lab, "ions")) {
       miscl.ions = 1;
     } else {
-      did_not_recognize(lab);
+      unknown_problem_label(lab);
     }
   }
 }
@@ -383,7 +403,7 @@ void problem_values(std::string_view lab, int length, const Dataset& d, int firs
     if (starts(lab, "phi")) c.phi = true;
     if (starts(lab, "r")) c.rratio = true;
   } else {
-    did_not_recognize(lab);
+    unknown_problem_label(lab);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "problems/shck.h"
 #include "problems/thermp.h"
 #include "run/input.h"
+#include "run/input_checks.h"
 #include "run/plot_rows.h"
 #include "species/search.h"
 #include "state/blocks.h"
@@ -223,6 +224,8 @@ void py_vorel(const Text<prefix_length>& prefix, const Text<file_name_length>& m
     run_outcome.begin_case();
     input(readok, caseok, ensert);
     record_case_read(readok, caseok);
+    // every case read, skipped or not: its values are named even when the reader gave up
+    if (readok) check_case_inputs();
     if (caseok && readok) {
       if (pure_fuel_conflict()) {
         report_failure(OutcomeKind::dataset, "(/' OXIDANT NOT PERMITTED WHEN SPECIFYING 100% FUEL(main)')");
@@ -235,6 +238,7 @@ void py_vorel(const Text<prefix_length>& prefix, const Text<file_name_length>& m
         record_no_products();
         break;
       }
+      check_case_temperatures();
       miscl.newr = 0;
       if (miscl.trnspt) readtr();
       seed_estimate(1);

@@ -1,8 +1,8 @@
 // The species-library compiler. It reads the library text that follows the ther keyword
-// line in the input file, places every range's coefficients by their exponents, builds the
-// missing third range of gaseous products, keeps the entries in "temp.dat" in text order,
-// and then writes "thermo.lib" sorted into gaseous products, condensed products and
-// reactants.
+// line in the input (the file, or the buffered lines the run reads), places every range's
+// coefficients by their exponents, builds the missing third range of gaseous products,
+// keeps the entries in "temp.dat" in text order, and then writes "thermo.lib" sorted into
+// gaseous products, condensed products and reactants.
 #include "species/utherm.h"
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "species/thermo_records.h"
 #include "species/third_range.h"
 #include "state/blocks.h"
+#include "state/input_lines.h"
 #include "state/workspace.h"
 
 namespace vorel {
@@ -105,7 +106,7 @@ class Compiler {
 
   bool read_header() {
     std::string line;
-    if (!files.input.read_line(line)) return false;
+    if (!next_input_line(line)) return false;
     if (!io::read_fixed("(4F10.3,A10)", line, {lib_.tg(1), lib_.tg(2), lib_.tg(3), lib_.tg(4), lib_.date}).ok)
       return false;
     cdata.thdate = lib_.date;
@@ -116,7 +117,7 @@ class Compiler {
   // Line C; a pair count above the eight exponent fields cannot be read.
   bool read_range_line(RangeLine& c) {
     std::string line;
-    if (!files.input.read_line(line)) return false;
+    if (!next_input_line(line)) return false;
     auto& e = c.exponent;
     if (!io::read_fixed("(2F11.3,I1,8F5.1,2X,F15.3)", line,
                         {c.tlow, c.thigh, c.n, e(1), e(2), e(3), e(4), e(5), e(6), e(7), e(8), c.dh})
@@ -128,9 +129,9 @@ class Compiler {
   // Lines D and E.
   bool read_coefficients(RangeCoefficients& d) {
     std::string line;
-    if (!files.input.read_line(line)) return false;
+    if (!next_input_line(line)) return false;
     if (!io::read_fixed("(5D16.8)", line, {d.a(1), d.a(2), d.a(3), d.a(4), d.a(5)}).ok) return false;
-    if (!files.input.read_line(line)) return false;
+    if (!next_input_line(line)) return false;
     return io::read_fixed("(2D16.8,16X,2D16.8)", line, {d.a(6), d.a(7), d.b1, d.b2}).ok;
   }
 
@@ -145,7 +146,7 @@ class Compiler {
     Int phase = 0;
 
     std::string line;
-    if (!files.input.read_line(line)) return Step::end_of_library;
+    if (!next_input_line(line)) return Step::end_of_library;
     if (!io::read_fixed("(A15,A65)", line, {r.name, comment}).ok) return Step::error;
     near_ = r.name;
     if (starts_end_marker(r.name)) {
@@ -154,7 +155,7 @@ class Compiler {
       return Step::next_entry;
     }
 
-    if (!files.input.read_line(line)) return Step::error;
+    if (!next_input_line(line)) return Step::error;
     if (!io::read_fixed("(I2,1X,A6,1X,5(A2,F6.2),I2,F13.5,F15.3)", line,
                         {r.ranges, r.date, r.symbol(1), r.count(1), r.symbol(2), r.count(2), r.symbol(3),
                          r.count(3), r.symbol(4), r.count(4), r.symbol(5), r.count(5), phase, r.mw, enthalpy})

@@ -175,6 +175,10 @@ void RunOutcome::note_warning(OutcomeKind kind, std::string_view text) {
   if (std::vector<OutcomeMessage>* list = warning_list()) add(*list, kind, text, messages_dropped);
 }
 
+void RunOutcome::note_rejected(std::string_view text) {
+  if (CaseOutcome* c = open_case()) add(c->rejected, OutcomeKind::dataset, text, messages_dropped);
+}
+
 void RunOutcome::note_fatal(OutcomeKind kind, std::string_view text) {
   if (running) add(fatal, kind, text, messages_dropped);
 }

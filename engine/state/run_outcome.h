@@ -118,6 +118,10 @@ struct CaseOutcome {
   std::vector<PointOutcome> points;
   std::vector<OutcomeMessage> messages;  // errors outside any point: the case was skipped or ended
   std::vector<OutcomeMessage> warnings;  // warnings outside any point (the reader's, species selection)
+  // Values of the input that no problem can mean (a negative pressure, an area ratio below
+  // 1 ...): kept here, not in the report, which stays as the engine writes it, so that a
+  // caller can refuse the case naming the keyword, the value and the fix.
+  std::vector<OutcomeMessage> rejected;
 };
 
 struct RunOutcome {
@@ -151,6 +155,7 @@ struct RunOutcome {
   void move_point(StationKind kind, int column);
   void note(OutcomeKind kind, std::string_view text);
   void note_fatal(OutcomeKind kind, std::string_view text);
+  void note_rejected(std::string_view text);  // to the open case
   void note_warning(OutcomeKind kind, std::string_view text);  // to the open point, case or run
   void fatal_from_case();   // the open case's errors end the run
 

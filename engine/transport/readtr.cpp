@@ -53,8 +53,10 @@ bool plausible(const LibraryEntry& e) {
 
 std::string library_name() { return files.trans.path().empty() ? std::string("trans.lib") : files.trans.path(); }
 
+// A library the case cannot read whole is a failure of the run, not a remark of the
+// report: the properties come from what was read and from estimates.
 void library_error(io::RecordStatus st) {
-  report("(/' ERROR READING ',A,': ',A,' (READTR)')", {library_name(), io::describe(st)});
+  report_failure(OutcomeKind::library, "(/' ERROR READING ',A,': ',A,' (READTR)')", {library_name(), io::describe(st)});
 }
 
 }  // namespace
@@ -96,7 +98,8 @@ void readtr() {
     }
     const bool usable = plausible(e);
     if (!usable)
-      report("(/' WARNING!!  ENTRY',I6,' OF ',A,' IS DAMAGED AND LEFT OUT (READTR)')", {k, library_name()});
+      report_failure(OutcomeKind::library, "(/' ERROR READING ',A,': ENTRY',I6,' IS DAMAGED AND LEFT OUT (READTR)')",
+                     {library_name(), k});
     const int j = usable ? gas_of(e.first) : 0;
     if (j != 0) {
       CaseEntry c{j, j, e.block};

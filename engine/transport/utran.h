@@ -5,7 +5,8 @@
 namespace vorel {
 
 // Compiles the transport library text that follows the tran keyword line in the input
-// file into "trans.lib". Clears readok after a processing error.
+// (the file, or the buffered lines the run reads) into "trans.lib". Clears readok after a
+// processing error, leaving the former library as it was.
 void utran(Flag& readok);
 
 }  // namespace vorel

@@ -14,7 +14,8 @@ incomplete: there are results, but points were lost or cases skipped.
 
 The bundled library is the text python/vorel/data/thermo.inp (built from the Burcat &
 Ruscic database, see data/README.md). The engine compiles it through its own ther
-dataset; "thermo.lib" is compiled again when it is missing or older than the text. The
+dataset; "thermo.lib" is compiled again when it is missing, older than the text or no
+whole library (see library_date), in a private folder and renamed into place. The
 bundled transport library data/trans.inp is compiled into "trans.lib" in the same run
 (its tran dataset follows the species library text), under the same rule.
 """
@@ -22,10 +23,15 @@ bundled transport library data/trans.inp is compiled into "trans.lib" in the sam
 from __future__ import annotations
 
 import argparse
+import contextlib
+import fcntl
+import math
 import os
+import shutil
 import struct
 import sys
 import tempfile
+import threading
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 LIBRARY_TEXT = os.path.join(DATA, "thermo.inp")
@@ -113,33 +119,190 @@ def check_writable(directory):
 def run_engine(directory, myfile):
     """Runs the input file myfile of directory, reading it from the file; returns the
     run's outcome record (see vorel.outcome)."""
-    if any(c.isspace() for c in myfile) or len(myfile) > 200:
+    if any(c.isspace() for c in myfile) or len(myfile) > NAME_LENGTH:
         raise CommandError(f"{myfile}: a case file name must have no blanks and at most 200 characters")
     py_vorel = engine()
-    py_vorel.kio_comm.nlinesset = 0  # read the input file, not lines stored by an earlier caller
-    # The engine's prefix ends at its first blank, so the run is made from inside the
-    # directory with an empty prefix: directories with blanks in their names work too.
-    here = os.getcwd()
-    os.chdir(directory)
-    try:
-        py_vorel.py_vorel("", myfile, 1, 1)
-    finally:
-        os.chdir(here)
-    from vorel import outcome
+    with directory_lock(directory):
+        py_vorel.kio_comm.nlinesset = 0  # read the input file, not lines stored by an earlier caller
+        call_engine(directory, myfile)
+        from vorel import outcome
 
-    return outcome()
+        return outcome()
+
+
+PREFIX_LENGTH = 196  # the engine keeps this much of its prefix
+NAME_LENGTH = 200  # and this much of each file name it makes from it
+LOCK_FILE = ".vorel.lock"
+
+# The engine keeps one set of state blocks per process: its runs take turns, whichever
+# thread (the command's, or the interface's in vorel._runner) makes them.
+engine_lock = threading.RLock()
+_held = {}  # (pid, device, inode) of a directory: its lock file, held by this process
+
+
+@contextlib.contextmanager
+def directory_lock(directory):
+    """Holds directory's lock file while the runs inside the block are made. Whatever their
+    input, the engine's runs in one directory write the same scratch file temp.dat (and read
+    the same libraries), so the runs of other processes there wait for the lock. It is
+    re-entrant within the process: a command run holds it from the library's compile to its
+    last recovery, and each engine run of those takes it again. The engine's lock is held
+    with it, so one thread at a time looks at _held."""
+    with engine_lock:
+        try:
+            st = os.stat(directory)
+            key = (os.getpid(), st.st_dev, st.st_ino)  # a forked child holds none of its parent's
+        except OSError:
+            key = None  # no directory: the engine's run fails on its own
+        if key is None or key in _held:
+            yield
+            return
+        path = os.path.join(directory, LOCK_FILE)
+        _held[key] = lock = _lock_file(path)
+        try:
+            yield
+        finally:
+            del _held[key]
+            if lock is not None:
+                # Removed while still held, so that no lock file stays beside the cases; a
+                # process waiting on this one finds it gone and locks the next.
+                with contextlib.suppress(OSError):
+                    os.remove(path)
+                lock.close()
+
+
+def _lock_file(path):
+    """The lock file at path, locked; None where it cannot be: in a directory this process
+    cannot write the engine cannot open temp.dat either, and a file system without locks
+    leaves the runs as they were. The lock counts only on the file that is at path once it
+    is held: the holder before may have removed the one it waited on."""
+    while True:
+        try:
+            f = open(path, "a")
+        except OSError:
+            return None
+        try:
+            fcntl.flock(f, fcntl.LOCK_EX)
+            if os.path.samestat(os.fstat(f.fileno()), os.stat(path)):
+                return f
+        except FileNotFoundError:
+            pass
+        except OSError:
+            f.close()
+            return None
+        f.close()
+
+
+def engine_prefix(directory, myfile):
+    """The prefix that names directory to the engine (bytes): its absolute path, else its
+    path from the current directory; None when neither fits. The engine ends its prefix at
+    the first blank, keeps 196 characters of it and 200 of the names it makes from it (the
+    input's, and the report's and plot file's: the input's name up to its first '.', then
+    .out or .plt)."""
+    absolute = os.path.abspath(directory)
+    forms = [absolute]
+    try:
+        forms.append(os.path.relpath(absolute))
+    except (OSError, ValueError):  # the current directory is gone
+        pass
+    names = len(os.fsencode(myfile)) + 4
+    for form in forms:
+        prefix = b"" if form == os.curdir else os.fsencode(form.rstrip(os.sep) + os.sep)
+        if b" " not in prefix and len(prefix) <= PREFIX_LENGTH and len(prefix) + names <= NAME_LENGTH:
+            return prefix
+    return None
+
+
+def call_engine(directory, myfile):
+    """One engine run of directory's myfile (from the file or from the lines stored in the
+    engine, as the caller set them), the process's working directory left alone wherever a
+    prefix can name the directory."""
+    py_vorel = engine()
+    prefix = engine_prefix(directory, myfile)
+    if prefix is not None:
+        py_vorel.py_vorel(prefix, myfile, 1, 1)
+        return
+    # No prefix can name this directory (blanks in both its paths, or both too long): the
+    # run is made from inside it with an empty prefix. The working directory is the whole
+    # process's, so this is done under the engine's lock; other threads' relative paths
+    # point into the directory while such a run lasts.
+    with engine_lock:
+        here = os.getcwd()
+        os.chdir(directory)
+        try:
+            py_vorel.py_vorel("", myfile, 1, 1)
+        finally:
+            os.chdir(here)
+
+
+def library_records(path):
+    """The records of a sequential binary file, None when it cannot be read or is not a
+    sequence of whole records, each framed by its length before and after."""
+    try:
+        with open(path, "rb") as f:
+            data = memoryview(f.read())
+    except OSError:
+        return None
+    out, at = [], 0
+    while at < len(data):
+        if at + 4 > len(data):
+            return None
+        (length,) = struct.unpack_from("<I", data, at)
+        end = at + 4 + length
+        if end + 4 > len(data) or struct.unpack_from("<I", data, end)[0] != length:
+            return None
+        out.append(data[at + 4:end])
+        at = end + 4
+    return out
+
+
+def is_text(text):
+    return all(32 <= c <= 126 for c in text)
+
+
+def all_finite(values):
+    return all(map(math.isfinite, values))
+
+
+# A species record: name, range count, date code, five (symbol, count) pairs, phase code,
+# two temperatures, the molecular weight, then 27, 9 or 1 numbers.
+SPECIES_PREFIX = 103
+PAIRS = struct.Struct("<" + "2xd" * 5)
+GAS, CONDENSED, REACTANT, COEFFICIENTS = 319, 175, 111, 216
+
+
+def sound_species(rec):
+    """True when the text fields of a species record are plain text and its numbers finite."""
+    texts = [rec[:15], rec[19:25]] + [rec[25 + 10 * k:27 + 10 * k] for k in range(5)]
+    numbers = (PAIRS.unpack_from(rec, 25) + struct.unpack_from("<3d", rec, 79)
+               + struct.unpack_from(f"<{(len(rec) - SPECIES_PREFIX) // 8}d", rec, SPECIES_PREFIX))
+    return all(map(is_text, texts)) and all_finite(numbers)
 
 
 def library_date(path):
-    """The date text of a compiled library's header record, None when it has none."""
-    try:
-        with open(path, "rb") as f:
-            head = f.read(4 + 54)
-    except OSError:
+    """The date text of a compiled species library, None when the file is no whole library:
+    cut short, a record framed wrongly or not of the length its place asks for, header
+    counts the records do not keep, names that are not plain text or a number that is not
+    finite (a run without a library text leaves an empty file behind)."""
+    recs = library_records(path)
+    if not recs or len(recs[0]) != 54 or not all_finite(struct.unpack_from("<4d", recs[0])):
         return None
-    if len(head) < 58 or struct.unpack("<I", head[:4])[0] != 54:
+    g, p, n = struct.unpack_from("<3i", recs[0], 32)
+    if not 0 <= g <= p <= n:
         return None
-    return head[48:58].decode("ascii", "replace").rstrip()
+    k = 1
+    for i in range(1, n + 1):
+        length = GAS if i <= g else CONDENSED if i <= p else REACTANT
+        if k >= len(recs) or len(recs[k]) != length or not sound_species(recs[k]):
+            return None
+        k += 1
+        if i > p and struct.unpack_from("<i", recs[k - 1], 15)[0] > 0:  # a reactant with ranges
+            if k >= len(recs) or len(recs[k]) != COEFFICIENTS or not all_finite(struct.unpack_from("<27d", recs[k])):
+                return None
+            k += 1
+    if k != len(recs) or not is_text(recs[0][44:54]):
+        return None
+    return bytes(recs[0][44:54]).decode("ascii").rstrip()
 
 
 def text_date(path):
@@ -148,8 +311,8 @@ def text_date(path):
 
 
 def needs_compile(directory):
-    """True when thermo.lib is missing, older than the bundled text, or no library at all
-    (a run without a library text leaves an empty one behind)."""
+    """True when thermo.lib or trans.lib is missing, older than its bundled text, or not a
+    whole library (see library_date and transport_entries)."""
     lib = os.path.join(directory, LIBRARY)
     return (not os.path.isfile(lib) or os.path.getmtime(lib) < os.path.getmtime(LIBRARY_TEXT)
             or library_date(lib) is None or transport_outdated(directory))
@@ -165,15 +328,26 @@ def transport_outdated(directory):
 
 
 def transport_entries(path):
-    """The entry count of a compiled transport library, None when it has none."""
-    try:
-        with open(path, "rb") as f:
-            head = f.read(12)
-    except OSError:
+    """The entry count of a compiled transport library, None when the file is no whole
+    library: cut short, a record framed wrongly or of the wrong length, a count the entries
+    do not keep, names that are not text, a number that is not finite, or a range whose
+    temperatures are negative or run backwards (the compiler refuses all of these)."""
+    recs = library_records(path)
+    if not recs or len(recs[0]) != 4:
         return None
-    if len(head) < 12 or struct.unpack("<3I", head)[0::2] != (4, 4):
+    (count,) = struct.unpack_from("<i", recs[0])
+    if count < 0 or len(recs) != count + 1:
         return None
-    return struct.unpack("<I", head[4:8])[0]
+    for rec in recs[1:]:
+        if len(rec) != 320 or not is_text(rec[:32]):
+            return None
+        block = struct.unpack_from("<36d", rec, 32)
+        if not all_finite(block):
+            return None
+        for at in range(0, 36, 6):  # lower and upper temperature of each range
+            if block[at] < 0 or block[at + 1] < 0 or block[at + 1] < block[at]:
+                return None
+    return count
 
 
 def transport_dataset():
@@ -184,28 +358,38 @@ def transport_dataset():
 
 
 def compile_library(directory):
-    """Compiles the bundled text into directory/thermo.lib through the engine."""
+    """Compiles the bundled texts into directory/thermo.lib (and trans.lib) through the
+    engine. The engine writes them in a private directory inside the target, from which
+    they are renamed into place whole: a run reading them meanwhile never meets a file half
+    written, and two compiles at once both end with whole libraries."""
     directory = os.path.abspath(directory)
     check_writable(directory)
     if not os.path.isfile(LIBRARY_TEXT):
         raise CommandError(f"the bundled library {LIBRARY_TEXT} is missing")
     lib = os.path.join(directory, LIBRARY)
-    before = os.stat(lib).st_mtime_ns if os.path.exists(lib) else None
-    scratch = os.path.join(directory, COMPILE_INPUT)
-    out = report_name(directory, COMPILE_INPUT)
-    with open(LIBRARY_TEXT, encoding="ascii") as src, open(scratch, "w", encoding="ascii") as dst:
-        dst.write("ther\n")
-        dst.write(src.read())
-        dst.write(transport_dataset())
-    record = run_engine(directory, COMPILE_INPUT)
-    written = (os.path.exists(lib) and os.stat(lib).st_mtime_ns != before
-               and library_date(lib) == text_date(LIBRARY_TEXT)
-               and not transport_outdated(directory))
-    if record["fatal"] or not written:
-        why = messages(record["fatal"]) if record["fatal"] else f"{lib} was not written"
-        raise CommandError(f"compiling the species library failed: {why} (see {out})")
-    os.remove(scratch)
-    os.remove(out)
+    work = tempfile.mkdtemp(prefix=".vorel-compile-", dir=directory)
+    try:
+        with open(LIBRARY_TEXT, encoding="ascii") as src, \
+                open(os.path.join(work, COMPILE_INPUT), "w", encoding="ascii") as dst:
+            dst.write("ther\n")
+            dst.write(src.read())
+            dst.write(transport_dataset())
+        record = run_engine(work, COMPILE_INPUT)
+        built, built_transport = os.path.join(work, LIBRARY), os.path.join(work, TRANSPORT_LIBRARY)
+        transport = os.path.isfile(TRANSPORT_TEXT)
+        whole = (library_date(built) == text_date(LIBRARY_TEXT)
+                 and (not transport or transport_entries(built_transport) is not None))
+        if record["fatal"] or not whole:
+            out = report_name(directory, COMPILE_INPUT)  # kept for the user, beside the target
+            if os.path.exists(report_name(work, COMPILE_INPUT)):
+                os.replace(report_name(work, COMPILE_INPUT), out)
+            why = messages(record["fatal"]) if record["fatal"] else f"{lib} was not written"
+            raise CommandError(f"compiling the species library failed: {why} (see {out})")
+        if transport:
+            os.replace(built_transport, os.path.join(directory, TRANSPORT_LIBRARY))
+        os.replace(built, lib)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     return lib
 
 
@@ -275,6 +459,10 @@ def judge(case, out, record, accounts=(), recover=True):
         raise CommandError(f"the run of {case} failed: {with_hint(messages(record['fatal']), first['kind'])} "
                            f"(see {out})")
     cases = record["cases"]
+    # values no problem can mean: whatever the engine made of them, the input is wrong
+    rejected = [f"{case_label(c)}: {m['text']}" for c in cases for m in c.get("rejected", [])]
+    if rejected:
+        raise CommandError(f"the input of {case} is wrong: {'; '.join(rejected)} (see {out})")
     done = recovered_cases(accounts)
     tried = {a["case"] for a in accounts}
     problems = []
@@ -405,23 +593,26 @@ def run_case(case, quiet=False, recover=True, result=None):
         raise CommandError(f"{case} does not exist")
     directory, myfile = os.path.split(os.path.abspath(case))
     check_writable(directory)
-    if needs_compile(directory):
-        lib = compile_library(directory)
-        if not quiet:
-            print(f"species library compiled: {lib}")
-    out = report_name(directory, myfile)
-    plot = os.path.splitext(out)[0] + ".plt"
-    stale = {p: os.stat(p).st_mtime_ns for p in (out, plot) if os.path.exists(p)}
-    record = run_engine(directory, myfile)
-    if not os.path.exists(out) or stale.get(out) == os.stat(out).st_mtime_ns:
-        raise CommandError(f"the run of {case} wrote no report")
-    fresh_plot = os.path.exists(plot) and stale.get(plot) != os.stat(plot).st_mtime_ns
-    plot = plot if fresh_plot else None
-    accounts = []
-    if recover:
-        from vorel import recovery
+    # One run at a time in the directory, from the library's compile to the last recovery:
+    # the engine's runs there share their scratch file.
+    with directory_lock(directory):
+        if needs_compile(directory):
+            lib = compile_library(directory)
+            if not quiet:
+                print(f"species library compiled: {lib}")
+        out = report_name(directory, myfile)
+        plot = os.path.splitext(out)[0] + ".plt"
+        stale = {p: os.stat(p).st_mtime_ns for p in (out, plot) if os.path.exists(p)}
+        record = run_engine(directory, myfile)
+        if not os.path.exists(out) or stale.get(out) == os.stat(out).st_mtime_ns:
+            raise CommandError(f"the run of {case} wrote no report")
+        fresh_plot = os.path.exists(plot) and stale.get(plot) != os.stat(plot).st_mtime_ns
+        plot = plot if fresh_plot else None
+        accounts = []
+        if recover:
+            from vorel import recovery
 
-        accounts = recovery.recover(directory, myfile, record, run_engine, LIBRARY_TEXT)
+            accounts = recovery.recover(directory, myfile, record, run_engine, LIBRARY_TEXT)
     said = warning_lines(case, record) + recovery_lines(case, accounts)
     if result is not None:
         result.update(outcome=record, recoveries=accounts)

@@ -270,6 +270,8 @@ def needs_recovery(case_record):
     """True when the case lost points to a recoverable failure (or never reached some)."""
     if not case_record["run"] or case_record["problem"] not in ("tp", "hp", "sp", "tv", "uv", "sv"):
         return False
+    if case_record.get("rejected"):  # an input no problem can mean: nothing to recover
+        return False
     lost = [p for p in case_record["points"] if p["status"] != "converged"]
     return any(p["kind"] in RECOVERABLE for p in lost)
 

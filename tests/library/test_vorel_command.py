@@ -73,7 +73,7 @@ def test_plot_file_is_named(tmp_path):
 def test_compile_writes_only_the_library(tmp_path):
     done = vorel("compile", "--quiet", cwd=tmp_path)
     assert done.returncode == 0 and done.stdout == "", done.stderr
-    assert sorted(os.listdir(tmp_path)) == ["temp.dat", "thermo.lib", "trans.lib"]
+    assert sorted(os.listdir(tmp_path)) == ["thermo.lib", "trans.lib"]  # its scratch files went with it
     assert cli.library_date(str(tmp_path / "thermo.lib")) == cli.text_date(cli.LIBRARY_TEXT)
     done = vorel("compile", str(tmp_path))
     assert done.stdout == f"species library compiled: {tmp_path / 'thermo.lib'}\n"
@@ -137,7 +137,7 @@ def test_library_that_does_not_compile(tmp_path, monkeypatch):
     with pytest.raises(cli.CommandError, match=r"compiling the species library failed: ERROR IN PROCESSING thermo.inp"
                                                r" AT OR NEAR Al\(cr\)"):
         cli.compile_library(str(tmp_path))
-    assert not (tmp_path / "thermo.lib").stat().st_size
+    assert not (tmp_path / "thermo.lib").exists()  # nothing half made is left in its place
 
 
 def test_help():

@@ -69,25 +69,39 @@ def test_a_text_of_only_the_marker_holds_the_count_zero(tmp_path):
     assert (tmp_path / "trans.lib").read_bytes() == library_bytes([])
 
 
-@pytest.mark.parametrize("text, names", [
-    ([f"{'O':16s}{'':16s}  V4C0"] + [line("V", *V1)] * 4 + ["end"], "O"),             # a count above 3
-    ([f"{'O':16s}{'N2':16s}  V1C3"] + [line("V", *V1)] * 4 + ["end"], "O N2"),        # a fourth viscosity line
-    ([f"{'O':16s}{'':16s}  V1C0", " V   200.00  1000.00 0.62E+00 x.5E+01", "end"], "O"),  # unreadable number
-    ([f"{'O':16s}{'':16s}  VxC0", "end"], "O"),                                        # unreadable count
-    (TEXT, "O N2"),                                                                    # no end marker
-    ([f"{'O':16s}{'':16s}  V2C0", line("V", *V1)], "O"),                               # cut inside an entry
+H2O2 = ["prob tp p,bar=1 t,k=3000", "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15",
+        "outp siunit transport", "end"]
+
+
+@pytest.mark.parametrize("text, names, why", [
+    ([f"{'O':16s}{'':16s}  V4C0"] + [line("V", *V1)] * 4 + ["end"], "O", None),       # a count above 3
+    ([f"{'O':16s}{'N2':16s}  V1C3"] + [line("V", *V1)] * 4 + ["end"], "O N2", None),  # a fourth viscosity line
+    ([f"{'O':16s}{'':16s}  V1C0", " V   200.00  1000.00 0.62E+00 x.5E+01", "end"], "O", None),  # unreadable number
+    ([f"{'O':16s}{'':16s}  V1C0", line("V", *V1)[:-15] + "1.0000000E+999".rjust(15),
+      "end"], "O", None),                                                               # beyond a double
+    ([f"{'O':16s}{'':16s}  VxC0", "end"], "O", None),                                  # unreadable count
+    (TEXT, "O N2", " THE INPUT ENDS BEFORE THE end MARKER: trans.lib IS LEFT AS IT WAS"),  # no end marker
+    ([f"{'O':16s}{'':16s}  V2C0", line("V", *V1)], "O",
+     " THE INPUT ENDS BEFORE THE end MARKER: trans.lib IS LEFT AS IT WAS"),            # cut inside an entry
+    # the case's own lines after a text without its marker: no entries, and the library stays
+    (TEXT + H2O2, "O N2", " NO end MARKER BEFORE THE prob DATASET: trans.lib IS LEFT AS IT WAS"),
+    (TEXT[:1] + [line("C", *C1), line("C", *C2), line("V", *V1)] + H2O2, "O",
+     " NO end MARKER BEFORE THE prob DATASET: trans.lib IS LEFT AS IT WAS"),          # ... inside an entry
+    # ranges no fit can be used on, named with the entry
+    ([f"{'O':16s}{'N2':16s}  V1C1", line("V", *V1), line("C", 1000.0, 200.0, *C1[2:]), "end"], "O N2",
+     " CONDUCTIVITY RANGE 1 FROM  1.0000E+03 TO  2.0000E+02 K: THE RANGE RUNS BACKWARDS"),
+    ([f"{'O':16s}{'':16s}  V2C0", line("V", *V1), line("V", -1000.0, 5000.0, *V2[2:]), "end"], "O",
+     " VISCOSITY RANGE 2 FROM -1.0000E+03 TO  5.0000E+03 K: A NEGATIVE TEMPERATURE"),
 ])
-def test_processing_errors_keep_the_former_library(tmp_path, text, names):
+def test_processing_errors_keep_the_former_library(tmp_path, text, names, why):
     old = library_bytes(EXPECTED[:1])
     report = compile_text(tmp_path, text, old=old)
     at = report.index(" ERROR IN PROCESSING trans.inp AT OR NEAR (UTRAN)")
     assert report[at - 1] == "" and report[at + 1].split() == names.split()
+    if why:
+        assert report[at + 2] == why
     assert any("FATAL ERROR" in l for l in report[at:])
     assert (tmp_path / "trans.lib").read_bytes() == old
-
-
-H2O2 = ["prob tp p,bar=1 t,k=3000", "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15",
-        "outp siunit transport", "end"]
 
 
 def listing(report):
