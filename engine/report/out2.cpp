@@ -9,6 +9,7 @@
 #include "report/rows.h"
 #include "report/working_values.h"
 #include "state/blocks.h"
+#include "state/run_outcome.h"
 #include "state/workspace.h"
 
 namespace vorel {
@@ -52,6 +53,10 @@ Int* plot_column_of(std::string_view name) {
   return nullptr;
 }
 
+// The rocket page fills its pressure-ratio columns itself, after this page's rules: such a
+// name taken here too loses nothing.
+bool filled_by_rocket_page(std::string_view name) { return rockt.rkt && (begins(name, "pi/p") || begins(name, "pip")); }
+
 // miscr.x holds the row under way; its values also go to the plot column m.
 void store_row(Int m, int npt) {
   for (int i = 1; i <= npt; ++i) store_plot(m, i, miscr.x(i));
@@ -75,8 +80,23 @@ void varying_row(std::string_view label, const Real* decimals_from, Int m, int n
 void out2() {
   report_values.column = PlotColumns{};
   const int nplt = clamped(indx.nplt, max_plot_variables);
-  for (int k = 1; k <= nplt; ++k)
-    if (Int* column = plot_column_of(cdata.pltvar(k).view())) *column = k;
+  // Two names of the plot list taken for one property leave the first one's column empty:
+  // said once in a case.
+  const int case_number = static_cast<int>(run_outcome.cases.size());
+  const bool say = case_number == 0 || report_values.plot_names_run != run_outcome.runs ||
+                   report_values.plot_names_case != case_number;
+  report_values.plot_names_run = run_outcome.runs;
+  report_values.plot_names_case = case_number;
+  for (int k = 1; k <= nplt; ++k) {
+    Int* column = plot_column_of(cdata.pltvar(k).view());
+    if (!column) continue;
+    if (say && *column != 0 && *column != k && !filled_by_rocket_page(cdata.pltvar(*column).view()))
+      report_warning(OutcomeKind::input_ignored,
+                     "(/' WARNING!!  PLOT VARIABLES ',A15,' AND ',A15,' ARE TAKEN FOR ONE PROPERTY:'/' THE COLUMN OF "
+                     "THE FIRST STAYS EMPTY (OUT2)')",
+                     {cdata.pltvar(*column).view(), cdata.pltvar(k).view()});
+    *column = k;
+  }
 
   report_values.skip = 0;
   if (rockt.rkt && !rockt.page1) report_values.skip = rockt.iopt ? 3 : 2;

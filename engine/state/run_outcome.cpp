@@ -73,7 +73,9 @@ std::string_view station_kind_name(StationKind kind) {
 void RunOutcome::reset() { *this = RunOutcome{}; }
 
 void RunOutcome::begin_run() {
+  const int run = runs + 1;
   reset();
+  runs = run;
   running = true;
 }
 

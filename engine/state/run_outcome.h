@@ -130,6 +130,7 @@ struct RunOutcome {
   static constexpr std::size_t max_messages = 16;
 
   bool running = false;  // within a run of the driver: only then is anything recorded
+  int runs = 0;          // runs of the driver begun in the process
   int cases_read = 0;
   int cases_run = 0;
   std::vector<OutcomeMessage> fatal;  // the error that ended the run early, empty if none

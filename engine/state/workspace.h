@@ -72,6 +72,8 @@ struct ReportWorkingValues {
   Int skip;            // leading points of the page that are not copied to the plot rows
   Real trace_limit;    // compositions below it are listed by name only
   Int omitted;         // names in the below-trace list (cdata.omit)
+  Int plot_names_run;   // the run and case whose plot names out2 has looked over for clashes
+  Int plot_names_case;
 };
 
 // The factor tables of the last cphs, kept for allcon, which runs right after it at the

@@ -589,6 +589,8 @@ def run_case(case, quiet=False, recover=True, result=None):
     None, record, recoveries). Raises CommandError when the run failed, Incomplete when it
     lost points. The lines on warnings and recoveries go to result["lines"] (or standard
     error) before any failure is raised."""
+    if os.path.isdir(case):
+        raise CommandError(f"{case} is a directory: give the input file of a case (CASE.inp)")
     if not os.path.isfile(case):
         raise CommandError(f"{case} does not exist")
     directory, myfile = os.path.split(os.path.abspath(case))

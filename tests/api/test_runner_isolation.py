@@ -51,14 +51,19 @@ def test_relative_files_of_another_thread_stay_in_the_current_directory(tmp_path
 
     writer = threading.Thread(target=write)
     writer.start()
+    # the engine holds the interpreter while it runs: the writer's turns come between runs,
+    # so the runs go on until it has had many (within a bound)
+    pressures, runs, deadline = (1, 3, 10, 30, 100), 0, time.monotonic() + 30
     try:
-        for p in (1, 3, 10, 30, 100):
-            result = vorel.equilibrium(H2O2, "tp", p=p, t=[1500, 2500, 3500], o_f=8, transport=True)
+        while runs < len(pressures) or (len(written) < 100 and time.monotonic() < deadline):
+            result = vorel.equilibrium(H2O2, "tp", p=pressures[runs % len(pressures)], t=[1500, 2500, 3500],
+                                       o_f=8, transport=True)
             assert (result.table["status"] == "converged").all()
+            runs += 1
     finally:
         stop.set()
         writer.join()
-    assert len(written) > 100 and seen == {here}
+    assert len(written) >= 100 and seen == {here}
     assert sorted(n for n in os.listdir(tmp_path) if n.startswith("note-")) == sorted(written)
     assert not [n for n in os.listdir(private) if n.startswith("note-")]
 

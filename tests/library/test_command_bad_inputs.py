@@ -71,3 +71,22 @@ def test_more_reactants_than_a_case_holds_skip_the_case(tmp_path):
 def test_a_sound_input_has_nothing_rejected(tmp_path):
     result, _ = run_input(tmp_path, ["prob rocket frozen nfz=2 p,bar=50 o/f=6 pi/p=10 sup=20"] + H2O2)
     assert result["status"] == 0 and result["outcome"]["cases"][0]["rejected"] == []
+
+
+def test_a_directory_is_no_input_file(tmp_path):
+    result = vorel.run(str(tmp_path))
+    assert result["status"] == FAILED
+    assert result["lines"] == [f"{tmp_path} is a directory: give the input file of a case (CASE.inp)"]
+
+
+def test_plot_names_taken_for_one_property_are_said(tmp_path):
+    """'p' also matches 'pi/p': the p column would stay empty without a word."""
+    path = tmp_path / "clash.inp"
+    path.write_text("\n".join(["prob rocket equilibrium p,bar=50 o/f=6 pi/p=10,100"] + H2O2
+                              + ["output siunit plot p t pi/p", "end"]) + "\n")
+    result = vorel.run(str(path))
+    assert result["status"] == 0
+    said = [line for line in result["lines"] if "PLOT VARIABLES" in line]
+    assert len(said) == 1 and "PLOT VARIABLES p AND pi/p ARE TAKEN FOR ONE PROPERTY" in said[0]
+    with open(result["report"]) as f:
+        assert f.read().count("PLOT VARIABLES p               AND pi/p") == 1
