@@ -56,6 +56,7 @@ std::string_view status_name(PointStatus s) {
     case PointStatus::converged: return "converged";
     case PointStatus::failed: return "failed";
     case PointStatus::stopped: return "stopped";
+    case PointStatus::unreliable: return "unreliable";
   }
   return "converged";
 }

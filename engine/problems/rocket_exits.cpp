@@ -137,7 +137,8 @@ Next area_iteration() {
   rk.ln_aeat = rockt.aeat(npt) > 0.0 ? std::log(rockt.aeat(npt)) : 0.0;
   rk.area_iterations += 1;
   if (rk.area_iterations >= area_iteration_limit) {
-    report("(/' WARNING!!  DID NOT CONVERGE FOR AREA RATIO =',F10.5,' (ROCKET)')", {rk.eps});
+    report_point_verdict(PointStatus::unreliable, OutcomeKind::no_convergence,
+                         "(/' WARNING!!  DID NOT CONVERGE FOR AREA RATIO =',F10.5,' (ROCKET)')", {rk.eps});
     return accept_area_point();
   }
   const Real d = rk.usq - gs * comp.enn * miscr.rr * miscr.tt;

@@ -72,8 +72,12 @@ void row(std::string_view label, int decimals, const Real* x) {
   write_row(label, x);
 }
 
-void out_of_range(double t, int k) {
-  report("(/' TEMPERATURE=',E12.4,' IS OUT OF EXTENDED RANGE FOR POINT',I5,' (SHCK)')", {t, k});
+constexpr std::string_view out_of_range_layout = "(/' TEMPERATURE=',E12.4,' IS OUT OF EXTENDED RANGE FOR POINT',I5,' (SHCK)')";
+
+// The shocked gas of point k left the range: the point is dropped (failed) or the last
+// one kept (stopped), and the run's outcome says so of it.
+void out_of_range(double t, int k, PointStatus status) {
+  report_point_verdict(status, OutcomeKind::temperature_range, out_of_range_layout, {t, k});
 }
 
 // Stores gas g in column k of prtout, as a frozen ideal gas.
@@ -106,7 +110,8 @@ bool unshocked_gas(ShockCall& call, bool frozen) {
     const int col = c + 1;
     if (evaluated == 0 || pk != p || tk != t) {
       if (tk < low_extension * therm.tg(1)) {
-        out_of_range(tk, k);
+        // the unshocked gas itself: no shock of the case can be computed
+        report_failure(OutcomeKind::temperature_range, out_of_range_layout, {tk, k});
         return false;
       }
       indx.npt = col;
@@ -358,7 +363,7 @@ Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock sho
     if (m < conservation_tolerance) break;
     if (!std::isfinite(m)) {
       // A singular system: no shocked state can be reached from here.
-      out_of_range(ta * t, k);
+      out_of_range(ta * t, k, PointStatus::failed);
       indx.npt -= 1;
       miscr.tt = 0.0;
       return Outcome::dropped;
@@ -375,14 +380,16 @@ Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock sho
     t = std::exp(lnt);
     if (shocks.shkdbg) report("(/' MAX.COR.=',E13.6,' X(1)=',E13.6,' X(2)=',E13.6)", {m, dlp, dlt});
     if (n == 1 && !(t < t_max)) {
-      out_of_range(ta * t, k);
+      out_of_range(ta * t, k, PointStatus::failed);
       indx.npt -= 1;
       miscr.tt = 0.0;
       return Outcome::dropped;
     }
     if (n == max_iterations) {
-      report("(/6X,' WARNING!!  NO CONVERGENCE FOR u1=',F8.1/'  ANSWERS NOT RELIABLE, SOLUTION MAY NOT EXIST (SHCK)')",
-             {shocks.u1(k)});
+      report_point_verdict(
+          PointStatus::unreliable, OutcomeKind::no_convergence,
+          "(/6X,' WARNING!!  NO CONVERGENCE FOR u1=',F8.1/'  ANSWERS NOT RELIABLE, SOLUTION MAY NOT EXIST (SHCK)')",
+          {shocks.u1(k)});
       // The last trial state is the answer: its ratios, not the corrected ones.
       p = std::exp(lnp - dlp);
       t = std::exp(lnt - dlt);
@@ -411,7 +418,7 @@ Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock sho
 
   const double tb = ta * t;
   if (miscr.tt == 0.0 || tb < low_extension * therm.tg(1) || tb > high_extension * therm.tg(4)) {
-    out_of_range(tb, k);
+    out_of_range(tb, k, PointStatus::stopped);
     miscr.tt = 0.0;
     return Outcome::stopped;
   }

@@ -21,8 +21,8 @@ constexpr std::string_view kind_names[] = {
     "singular_matrix", "iteration_limit", "condensed_set",    "insert_needed",     "electron_balance",
     "temperature_range", "stopped",       "derivative_singular", "too_many_products", "low_gas_fraction",
     "reduced_components", "input_ignored", "not_a_product",     "amount_missing",    "not_inserted",
-    "point_omitted"};
-static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::point_omitted) + 1,
+    "point_omitted",  "no_convergence"};
+static_assert(std::size(kind_names) == static_cast<std::size_t>(OutcomeKind::no_convergence) + 1,
               "one name per kind");
 
 // By StationKind number: the labels of the input where there is one.
@@ -127,19 +127,29 @@ void RunOutcome::begin_point(int ip, int it, int column, double t, double p, dou
   point_open = true;
 }
 
+namespace {
+
+// The message that decided a point's end: the last before the closing "CALCULATIONS STOPPED".
+OutcomeKind decisive_kind(const PointOutcome& point) {
+  OutcomeKind kind = OutcomeKind::stopped;
+  for (const OutcomeMessage& m : point.messages) {
+    if (m.kind != OutcomeKind::stopped && m.kind != OutcomeKind::derivative_singular) kind = m.kind;
+  }
+  return kind;
+}
+
+}  // namespace
+
 void RunOutcome::end_point(PointStatus status) {
   CaseOutcome* c = open_case();
   if (!c || !point_open || c->points.empty()) return;
   point_open = false;
   PointOutcome& point = c->points.back();
+  if (status == PointStatus::converged) status = point.verdict;
   point.status = status;
   point.kind = OutcomeKind::none;
   if (status == PointStatus::converged) return;
-  // The message that decided it: the last before the closing "CALCULATIONS STOPPED".
-  point.kind = OutcomeKind::stopped;
-  for (const OutcomeMessage& m : point.messages) {
-    if (m.kind != OutcomeKind::stopped && m.kind != OutcomeKind::derivative_singular) point.kind = m.kind;
-  }
+  point.kind = decisive_kind(point);
 }
 
 void RunOutcome::move_point(StationKind kind, int column) {
@@ -239,6 +249,29 @@ void report_dropped_point(OutcomeKind kind, std::string_view layout, std::span<c
   run_outcome.begin_point(indx.ip, indx.it, 0, miscr.tt, miscr.pp, miscr.oxfl);
   report_failure(kind, layout, items);
   run_outcome.end_point(PointStatus::failed);
+}
+
+void report_point_verdict(PointStatus status, OutcomeKind kind, std::string_view layout,
+                          std::span<const io::Item> items) {
+  CaseOutcome* c = run_outcome.open_case();
+  PointOutcome* point = nullptr;
+  if (c && !c->points.empty() && (run_outcome.point_open || c->points.back().station == run_outcome.station))
+    point = &c->points.back();
+  if (!point) return report(layout, items);
+  const std::vector<std::string> lines = io::format(layout, items);
+  report_lines(lines);
+  if (point->messages.size() < RunOutcome::max_messages)
+    add(point->messages, kind, joined(lines), run_outcome.messages_dropped);
+  else
+    ++run_outcome.messages_dropped;
+  if (run_outcome.point_open) {
+    point->verdict = status;  // its end applies it
+    return;
+  }
+  if (point->status == PointStatus::converged || point->status == PointStatus::unreliable) {
+    point->status = status;
+    point->kind = decisive_kind(*point);
+  }
 }
 
 void report_warning(OutcomeKind kind, std::string_view layout, std::span<const io::Item> items) {

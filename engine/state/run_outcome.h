@@ -46,7 +46,8 @@ enum class OutcomeKind : int {
   not_a_product = 22,        // a name of an only dataset that the library has no product of
   amount_missing = 23,       // a reactant without an amount: 100 weight percent assumed
   not_inserted = 24,         // a name of an insert dataset that could not be inserted
-  point_omitted = 25         // an assigned point the problem left out (its message says why)
+  point_omitted = 25,        // an assigned point the problem left out (its message says why)
+  no_convergence = 26        // an iteration around the point gave up: its answer is not reliable
 };
 
 // The identifier of a kind ("iteration_limit"); "none" for an unknown number.
@@ -55,7 +56,8 @@ std::string_view outcome_kind_name(OutcomeKind kind);
 enum class PointStatus : int {
   converged = 1,  // in the results
   failed = 2,     // dropped from the results
-  stopped = 3     // in the results but out of the data's temperature range: the problem stops
+  stopped = 3,    // in the results but out of the data's temperature range: the problem stops
+  unreliable = 4  // in the results, but the engine says its answer is not reliable
 };
 
 // Which of its problem's assigned points a point is, so that a caller can tell every
@@ -102,6 +104,7 @@ struct PointOutcome {
   double oxf = 0.0;     // the oxidant-to-fuel ratio
   Station station;      // which assigned point of its problem it is
   PointStatus status = PointStatus::converged;
+  PointStatus verdict = PointStatus::converged;  // said of it by its problem while it ran
   OutcomeKind kind = OutcomeKind::none;  // why it failed or stopped
   std::vector<OutcomeMessage> messages;
   std::vector<OutcomeMessage> warnings;  // said of the point, whatever its status
@@ -186,6 +189,17 @@ inline void report_dropped_point(OutcomeKind kind, std::string_view layout,
 }
 inline void report_omitted_point(std::string_view layout, std::initializer_list<io::Item> items = {}) {
   report_dropped_point(OutcomeKind::point_omitted, layout, std::span<const io::Item>(items.begin(), items.size()));
+}
+
+// Said by a problem of the point it has just computed at the current station (the open
+// point, else the last one recorded there): written to the report like report() and noted
+// with the point, whose status becomes `status` (failed, stopped or unreliable) unless its
+// own end is worse.
+void report_point_verdict(PointStatus status, OutcomeKind kind, std::string_view layout,
+                          std::span<const io::Item> items);
+inline void report_point_verdict(PointStatus status, OutcomeKind kind, std::string_view layout,
+                                 std::initializer_list<io::Item> items = {}) {
+  report_point_verdict(status, kind, layout, std::span<const io::Item>(items.begin(), items.size()));
 }
 
 // A warning: written to the report like report(), and noted among the warnings of the

@@ -72,12 +72,14 @@ def outcome():
       list), ``assigned`` (the value of that list: Pinf/P, A/At, u1), ``frozen`` (computed
       at a frozen composition), ``status`` ("converged";
       "failed": dropped from the results; "stopped": kept, but outside the temperature
-      range of the species data, so the problem went no further), ``kind`` (why it failed
-      or stopped, None when it converged) and ``messages`` (a converged point may have
+      range of the species data, so the problem went no further; "unreliable": kept, but
+      an iteration around it gave up, as its message says), ``kind`` (why it failed,
+      stopped or is unreliable, None when it converged) and ``messages`` (a converged point may have
       some too: a singular matrix it got past, a temperature just beyond the data's range).
     - a message: ``kind``, a code such as "iteration_limit", "singular_matrix",
       "temperature_range", "stopped", "insert_needed", "dataset", "library", "storage",
-      "point_omitted" (an assigned point the problem left out, in no column)
+      "point_omitted" (an assigned point the problem left out, in no column),
+      "no_convergence" (a shock or area-ratio iteration that gave up)
       (pick hints by it, not by the text), and ``text``, the engine's own message as in the
       report, its lines joined into one and runs of blanks made one.
     - ``warnings`` (of the run before its first case, of each case outside its points, and

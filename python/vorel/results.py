@@ -15,7 +15,8 @@ Columns (units in the name; SI throughout):
     visc_Pa_s, cp_eq_kJ_kgK, cond_eq_W_mK, pr_eq, cp_fr_kJ_kgK, cond_fr_W_mK, pr_fr
                    transport properties (transport=True): viscosity in Pa s,
                    conductivity in W/(m K), with and without the reactions' share
-    status         "converged", "failed" or "stopped" (outside the species data's range)
+    status         "converged", "failed", "stopped" (outside the species data's range) or
+                   "unreliable" (kept, but the engine says its answer is not reliable)
     kind, message  why a point failed or stopped: the engine's kind code and message
     frozen         True where the point was computed with a frozen composition
     x_NAME         mole fraction of each product species that some row holds (the
@@ -64,7 +65,9 @@ def point_properties(blocks, k, transport=False):
         "s_kJ_kgK": pr["ssum"][i] * RR / 1000.0,
         "cp_kJ_kgK": pr["cpr"][i] * RR / 1000.0,
         "m_g_mol": pr["wm"][i], "gamma_s": pr["gammas"][i],
-        "son_m_s": math.sqrt(RR * t * pr["gammas"][i] / pr["wm"][i]) if pr["wm"][i] > 0 else math.nan,
+        # no sound speed where the engine's gamma is not positive (a gas beyond its data)
+        "son_m_s": math.sqrt(RR * t * pr["gammas"][i] / pr["wm"][i]) if pr["wm"][i] > 0 and pr["gammas"][i] > 0
+        else math.nan,
         "dlnv_dlnp_t": pr["dlvpt"][i], "dlnv_dlnt_p": pr["dlvtp"][i],
     }
     if transport:

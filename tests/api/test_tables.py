@@ -48,7 +48,7 @@ CASES = [
     # 100 m/s is slower than sound: no shock, incident or reflected
     ("shock_eq_air", "shock", "air", dict(p=0.1, t=300, u1=[100, 2000, 3000], reflected=True, transport=True), 2),
     ("shock_frozen", "shock", "n2_o2_ar", dict(p=0.1, t=300, mach1=[0.5, 3, 5], frozen=True, reflected=True), 2),
-    ("shock_eq_h2_o2_ar", "shock", "h2_o2_ar", dict(p=0.1, t=300, mach1=[4, 5]), 0),
+    ("shock_eq_h2_o2_ar", "shock", "h2_o2_ar", dict(p=0.1, t=300, mach1=[5, 6]), 0),
 ]
 BY_NAME = {c[0]: c for c in CASES}
 # The report prints viscosity in millipoise and conductivity in mW/(cm K): table columns per printed unit

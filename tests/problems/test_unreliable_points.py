@@ -1,0 +1,39 @@
+"""Points the engine itself calls unreliable, or loses after their equilibrium converged,
+are recorded so: never as converged."""
+
+import pytest
+
+import vorel
+
+H2O2AR = "reac name H2 mol=2 t,k=300 name O2 mol=1 t,k=300 name Ar mol=17 t,k=300"
+AIR = "reac oxid Air wt%=100 t,k=300"
+
+
+@pytest.mark.parametrize("prob, reactants, expected, status", [
+    # barely faster than sound: the shock iteration runs out of passes
+    ("prob shock p,bar=0.1 t,k=300 u1=402.8 incd eq", H2O2AR, [("incident", 1, "unreliable", "no_convergence")], 1),
+    ("prob shock p,bar=0.1 t,k=300 u1=3573.6,4674.9 incd refl froz", AIR,
+     [("incident", 1, "converged", None), ("incident", 2, "converged", None),
+      ("reflected", 1, "unreliable", "no_convergence"), ("reflected", 2, "unreliable", "no_convergence")], 3),
+    # the reflected shock's first trial leaves the data's range: the point is lost, not converged
+    ("prob shock p,bar=0.1 t,k=300 u1=4259.4 incd refl eq", H2O2AR,
+     [("incident", 1, "converged", None), ("reflected", 1, "failed", "temperature_range")], 3),
+])
+def test_a_point_the_engine_gives_up_is_no_converged_point(tmp_path, prob, reactants, expected, status):
+    case = tmp_path / "shock.inp"
+    case.write_text("\n".join([prob, reactants, "output siunit", "end"]) + "\n")
+    result = vorel.run(str(case), recover=False)
+    points = result["outcome"]["cases"][0]["points"]
+    assert [(p["station"], p["index"], p["status"], p["kind"]) for p in points] == expected
+    assert result["status"] == status
+    unreliable = [p for p in points if p["status"] != "converged"]
+    assert all(p["messages"] for p in unreliable)
+    assert any(p["messages"][-1]["text"] in line for p in unreliable for line in result["lines"])
+
+
+def test_tables_show_an_unreliable_point_in_its_status():
+    table = vorel.shock([vorel.Reactant("Air", role="oxid", temperature=300)], p=0.1, t=300, u1=[3573.6],
+                        frozen=True, reflected=True).table
+    assert table["status"].tolist() == ["converged", "unreliable"]
+    row = table.iloc[1]
+    assert row["kind"] == "no_convergence" and "ANSWERS NOT RELIABLE" in row["message"]
