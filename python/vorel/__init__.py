@@ -27,8 +27,10 @@ def run(case, recover=True):
     """Runs an input file as the ``vorel run`` command does (the bundled library compiled
     beside it when needed) and returns what the command knows of it: a dict with
     ``report``, ``plot``, ``outcome`` (the record of the user's run, as ``outcome()``),
-    ``recoveries``, ``status`` (the command's exit status) and ``lines`` (what the command
-    says on standard error: warnings, recoveries, failures with their likely fix).
+    ``recoveries``, ``status`` (the command's exit status), ``lines`` (what the command
+    says on standard error: warnings, recoveries, failures with their likely fix) and
+    ``tables`` (the report's property tables as DataFrames, one per page, the values as
+    printed; None without pandas).
 
     ``recoveries`` holds one account per case whose points failed with the iteration
     limit, a singular matrix or the low-temperature message (see ``vorel.recovery``):

@@ -569,9 +569,13 @@ def run(case, recover=True, quiet=True):
     when no plot file was written), ``outcome`` (the run's record, see vorel.outcome),
     ``recoveries`` (one account per case that was recovered: what failed, each attempt
     with the species it inserted, its input and report files and its result, and the
-    points run as cases of their own), ``status`` (the command's exit status) and
-    ``lines`` (what the command says on standard error)."""
-    result = {"report": None, "plot": None, "outcome": None, "recoveries": [], "status": COMPLETE, "lines": []}
+    points run as cases of their own), ``status`` (the command's exit status), ``lines``
+    (what the command says on standard error) and ``tables``: the report's property
+    tables as pandas DataFrames, one per page (and per shocked-gas section), the values as
+    printed, with the Python interface's column names (see vorel.report_tables); None
+    without pandas or a report."""
+    result = {"report": None, "plot": None, "outcome": None, "recoveries": [], "status": COMPLETE, "lines": [],
+              "tables": None}
     try:
         out, plot, record, accounts = run_case(case, quiet, recover, result)
         result.update(report=out, plot=plot)
@@ -581,7 +585,22 @@ def run(case, recover=True, quiet=True):
     except (CommandError, OSError) as exc:
         result.update(status=FAILED)
         result["lines"].append(str(exc))
+    result["tables"] = report_tables_of(result["report"])
     return result
+
+
+def report_tables_of(report):
+    """The property tables of the report file, None without pandas or a report."""
+    try:
+        import pandas  # noqa: F401
+    except ImportError:
+        return None
+    if not report or not os.path.isfile(report):
+        return None
+    from vorel import report_tables
+
+    with open(report, encoding="ascii", errors="replace") as f:
+        return report_tables.tables(f.read())
 
 
 def run_case(case, quiet=False, recover=True, result=None):

@@ -19,7 +19,7 @@ import pytest
 pd = pytest.importorskip("pandas")
 
 import vorel  # noqa: E402
-from support import report_tables  # noqa: E402
+from vorel import report_tables  # noqa: E402
 from vorel import Reactant  # noqa: E402
 
 RR = 8314.51
