@@ -53,7 +53,7 @@ def run_point(func, fixed, params):
             rows = pd.DataFrame(getattr(result, "table", result)).to_dict("records")
         if not rows:
             rows = [failed_row("failed", ERROR, "the call returned no rows")]
-    except Exception as exc:  # a failed point is a row, never a dead sweep
+    except (Exception, SystemExit) as exc:  # a failed point is a row, never a dead sweep (sys.exit too)
         rows = [failed_row("failed", ERROR, f"{type(exc).__name__}: {exc}")]
     return [{**{f"{k}": _plain(v) for k, v in params.items()}, **row} for row in rows]
 

@@ -3,6 +3,7 @@ points stay rows, and so do the points of a worker process that died."""
 
 import itertools
 import os
+import sys
 
 import pytest
 
@@ -22,6 +23,12 @@ def equilibrium_or_die(*, o_f, p, **args):
     if (o_f, p) in KILLERS:
         os._exit(3)
     return vorel.equilibrium(o_f=o_f, p=p, **args)
+
+
+def tenfold_or_exit(x):
+    if x == 3:
+        sys.exit("no tenfold of 3")
+    return pd.DataFrame({"y": [10 * x]})
 
 
 def tenfold_or_die(x):
@@ -136,3 +143,12 @@ def test_a_sweep_that_cannot_run_is_refused_before_any_point(call, message):
     with pytest.raises(ValueError) as info:
         call()
     assert message in str(info.value)
+
+
+@pytest.mark.parametrize("processes", [1, 2])
+def test_a_point_that_exits_is_a_failed_row(processes):
+    table = vorel.sweep(tenfold_or_exit, {"x": [1, 3, 5]}, processes=processes, progress=False)
+    assert table["x"].tolist() == [1, 3, 5]
+    assert table.loc[table["x"] == 3, "status"].tolist() == ["failed"]  # the others' tables have no status
+    assert table.loc[table["x"] == 3, "message"].iloc[0] == "SystemExit: no tenfold of 3"
+    assert table.loc[table["x"] != 3, "y"].tolist() == [10, 50]
