@@ -22,9 +22,10 @@ def is_number(v):
     return isinstance(v, numbers.Real) and not isinstance(v, bool)
 
 
-def unit_of(name):
+def of_unit(name):
+    """' of bar' for an argument with a unit, '' for one without."""
     unit = UNITS.get(name, "")
-    return f" {unit}" if unit else ""
+    return f" of {unit}" if unit else ""
 
 
 def listed(value):
@@ -53,7 +54,7 @@ def values(name, value, positive=True, allow_none=False, limit=None, above=None)
         f = float(v)
         if not math.isfinite(f) or (positive and f <= 0) or (not positive and f < 0):
             what = "a positive number" if positive else "zero or a positive number"
-            raise ValueError(f"{name} must be {what}{' of' + unit_of(name) if unit_of(name) else ''} (got {v!r})")
+            raise ValueError(f"{name} must be {what}{of_unit(name)} (got {v!r})")
         if above is not None and f <= above:
             raise ValueError(f"{name}: ratios must be greater than {above:g} (got {v!r})")
         if name in PRESSURES and f > MAX_PRESSURE_BAR:
@@ -68,7 +69,7 @@ def values(name, value, positive=True, allow_none=False, limit=None, above=None)
 def one(name, value, positive=True):
     """One number (not a list)."""
     if not is_number(value):
-        raise ValueError(f"{name} must be one number{' of' + unit_of(name) if unit_of(name) else ''} (got {value!r})")
+        raise ValueError(f"{name} must be one number{of_unit(name)} (got {value!r})")
     return values(name, value, positive=positive)[0]
 
 

@@ -6,8 +6,7 @@ make several runs: the state blocks hold one report page of eight columns, so ev
 planned to fit one page (an assigned-state or detonation point per run; a rocket's chamber
 pressure and mixture ratio with up to six exits per run; one shock pass per run), and its
 columns are read right after it. Which column holds which point comes from the run's
-outcome record, so a failed point is a row with the engine's message and no point is lost.
-"""
+outcome record, so a failed point is a row with the engine's message and no point is lost."""
 
 from __future__ import annotations
 
@@ -65,6 +64,28 @@ def mixture(o_f, phi):
     if phi is not None:
         return [("phi,eq.ratio", x) for x in values("phi", phi)]
     return [(None, None)]
+
+
+# The arguments every problem function takes, said once and added to each docstring.
+COMMON_ARGUMENTS = """
+
+    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
+    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
+    with equilibrium and with frozen reactions). only, omit: product species to consider
+    alone, or to leave out (names of the library); trace: the mole fraction below which
+    the engine drops a species (default about 1e-8).{insert}
+    Raises ValueError naming the argument before the engine runs; a point the engine
+    cannot compute is a row with status "failed" and the engine's message."""
+INSERT_ARGUMENT = """
+    insert: condensed species present from the first point (names of the library)."""
+
+
+def _documented(insert):
+    def add(func):
+        if func.__doc__:  # None under python -OO
+            func.__doc__ += COMMON_ARGUMENTS.format(insert=INSERT_ARGUMENT if insert else "")
+        return func
+    return add
 
 
 def _ratio_name(o_f, phi):
@@ -170,6 +191,7 @@ def _missing(record, points, n, station):
     return results.failed_row("failed", kind, text)
 
 
+@_documented(insert=True)
 def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, phi=None,
                 h=None, u=None, s=None, transport=False, only=None, omit=None, insert=None,
                 trace=None):
@@ -180,16 +202,7 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
     enthalpy/energy is the reactants' unless h or u (kJ/kg) is given; sp/sv need s in
     kJ/(kg K). o_f (oxidant/fuel mass ratios) or phi (equivalence ratios), else the
     reactants' own amounts. Lists give one row per combination (ratio, then pressure or
-    density, then temperature).
-
-    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
-    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
-    with equilibrium and with frozen reactions). only, omit: product species to consider
-    alone, or to leave out (names of the library); trace: the mole fraction below which
-    the engine drops a species (default about 1e-8).
-    insert: condensed species present from the first point (names of the library).
-    Raises ValueError naming the argument before the engine runs; a point the engine
-    cannot compute is a row with status "failed" and the engine's message."""
+    density, then temperature)."""
     problem = choice("problem", problem, KINDS)
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     by_volume = problem.endswith("v")
@@ -258,6 +271,7 @@ def _given(ratios):
     return None if ratios is None or len(arguments.listed(ratios)) == 0 else ratios
 
 
+@_documented(insert=True)
 def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), frozen=False,
            nfz=1, acat=None, ma=None, transport=False, t_estimate=None, only=None, omit=None,
            insert=None, trace=None):
@@ -268,16 +282,7 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     unless frozen=True (composition frozen at station nfz: 1 the chamber, 2 the throat).
     A finite-area combustor with acat (contraction ratio Ac/At) or ma (mass flow per
     combustor area, kg/(s m^2)); else the combustor is of infinite area. t_estimate: the
-    chamber temperature (K) the iteration starts from.
-
-    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
-    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
-    with equilibrium and with frozen reactions). only, omit: product species to consider
-    alone, or to leave out (names of the library); trace: the mole fraction below which
-    the engine drops a species (default about 1e-8).
-    insert: condensed species present from the first point (names of the library).
-    Raises ValueError naming the argument before the engine runs; a point the engine
-    cannot compute is a row with status "failed" and the engine's message."""
+    chamber temperature (K) the iteration starts from."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     chambers = values("pc", pc, limit=26)
     exits = ([("pi/p", x) for x in values("pi_p", _given(pi_p), allow_none=True, limit=16, above=1)]
@@ -348,19 +353,12 @@ def _check_freezing(nfz, stations, exits):
                          "give nfz=1 or leave sub out")
 
 
+@_documented(insert=False)
 def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False,
                only=None, omit=None, trace=None):
     """Chapman-Jouguet detonations from initial pressures p (bar) and temperatures t (K)
     of the unburned mixture; one row per point with the burned gas and the detonation.
-    o_f or phi: mixture ratios (one row per ratio, pressure and temperature).
-
-    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
-    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
-    with equilibrium and with frozen reactions). only, omit: product species to consider
-    alone, or to leave out (names of the library); trace: the mole fraction below which
-    the engine drops a species (default about 1e-8).
-    Raises ValueError naming the argument before the engine runs; a point the engine
-    cannot compute is a row with status "failed" and the engine's message."""
+    o_f or phi: mixture ratios (one row per ratio, pressure and temperature)."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     if all(r.role == "oxid" for r in items):
         raise ValueError("reactants: a detonation needs a fuel, and these are all oxidants: "
@@ -382,8 +380,8 @@ def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False
 def _no_detonation(row):
     """A wave no faster than sound is no detonation: the mixture does not burn."""
     if row["status"] == "converged" and not row["mach"] > 1.0:
-        values = {c: math.nan for c in row if c.startswith("x_") or c not in ("o_f", "phi", "p1_bar", "t1_K")}
-        row = {**row, **values, **results.failed_row(
+        missing = {c: math.nan for c in row if c.startswith("x_") or c not in ("o_f", "phi", "p1_bar", "t1_K")}
+        row = {**row, **missing, **results.failed_row(
             "failed", "no_reaction", "the mixture releases no heat: no detonation (is a fuel or an oxidant missing?)")}
     return row
 
@@ -397,21 +395,14 @@ def _detonation_extra(blocks, k, station):
             "det_vel_m_s": r["sonvel"][i]}
 
 
+@_documented(insert=False)
 def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None, frozen=False,
           reflected=False, transport=False, only=None, omit=None, trace=None):
     """Normal shocks into the mixture at pressure p (bar) and temperature t (K), for the
     incident shock speeds u1 (m/s) or Mach numbers mach1 (up to 8 each), with the shocked
     gas in equilibrium or (frozen=True) of frozen composition; reflected=True adds the
     shock reflected from a closed end. Rows: each speed's incident station, then its
-    reflected one. o_f or phi: mixture ratios.
-
-    reactants: a Reactant, a dict of its fields, or a list of them (see vorel.Reactant).
-    transport: True adds the transport columns (viscosity, conductivity, Prandtl number,
-    with equilibrium and with frozen reactions). only, omit: product species to consider
-    alone, or to leave out (names of the library); trace: the mole fraction below which
-    the engine drops a species (default about 1e-8).
-    Raises ValueError naming the argument before the engine runs; a point the engine
-    cannot compute is a row with status "failed" and the engine's message."""
+    reflected one. o_f or phi: mixture ratios."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     p1 = values("p", p)
     t1 = values("t", t)
