@@ -194,6 +194,7 @@ Next settle_condensed() {
   st.refresh_cpsum = true;
 
   Next next = Next::pass;
+  if (indx.npr != 0 && gas_over_pressure(next)) return next;
   if (indx.npr != 0 && !miscl.tp && phase_changes(next)) return next;
   if (indx.nc != 0 && insertion_test(next)) return next;
   if (misci.jsol != 0) merge_held_pair();
@@ -309,10 +310,38 @@ Next remove_condensed(int j) {
   return Next::pass;
 }
 
+// The iteration limit with a condensed species whose moles have run negative: the state
+// with that phase has no solution (a liquid inserted above its boiling point feeds a gas
+// that grows without end), and the corrections never became small enough for the
+// negative-moles test. Start the gas phase afresh without it; false when none is negative.
+bool restart_without_negative(Next& next) {
+  const int k = point();
+  int j = 0;
+  for (int i = 1; i <= indx.npr; ++i) {
+    const int jj = indx.jcond(i);
+    if (comp.en(jj, k) < 0.0 && (j == 0 || comp.en(jj, k) * therm.cp(jj) <= comp.en(j, k) * therm.cp(j))) j = jj;
+  }
+  if (j == 0) return false;
+  report("(/' TRY REMOVING CONDENSED SPECIES (EQLBRM)')");
+  if (j == misci.jsol || j == misci.jliq) {
+    misci.jsol = 0;
+    misci.jliq = 0;
+  }
+  reseed_gas_phase();
+  next = remove_condensed(j);
+  return true;
+}
+
 // The iteration limit with one condensed species and hardly any gas: start the gas phase
 // afresh without it.
 Next restart_gas_phase() {
   report("(/' TRY REMOVING CONDENSED SPECIES (EQLBRM)')");
+  reseed_gas_phase();
+  return remove_condensed(indx.jcond(1));
+}
+
+// A gas phase of 0.1 kmol shared evenly by the gases.
+void reseed_gas_phase() {
   const int k = point();
   comp.enn = one_tenth;
   comp.ennl = ln_one_tenth;
@@ -325,7 +354,6 @@ Next restart_gas_phase() {
       comp.enln(j) = ln_each;
     }
   }
-  return remove_condensed(indx.jcond(1));
 }
 
 Next singular_while_iterating() {

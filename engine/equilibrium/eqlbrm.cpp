@@ -245,7 +245,9 @@ Next iteration_limit() {
     return Next::fail;
   }
   if (indx.npr == 1 && comp.enn <= single_1e_4) return restart_gas_phase();
-  return Next::fail;
+  Next next = Next::fail;
+  restart_without_negative(next);
+  return next;
 }
 
 // The trace test: the element potentials must have settled as well.

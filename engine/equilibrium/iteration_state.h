@@ -52,8 +52,14 @@ Next converged_handling();
 Next remove_negative_moles();
 Next remove_condensed(int j);
 Next restart_gas_phase();
+bool restart_without_negative(Next& next);
+void reseed_gas_phase();
 Next singular_while_iterating();
 void low_temperature_message();
+
+// The condensed phases of a point with hardly any gas checked against the pressure
+// (gas_saturation.cpp); true when one left (next is then set).
+bool gas_over_pressure(Next& next);
 
 // Components (components.cpp).
 void choose_components(bool after_singular);

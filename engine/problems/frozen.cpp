@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "equilibrium/cphs.h"
+#include "io/format.h"
 #include "io/report_sink.h"
+#include "state/run_outcome.h"
 #include "state/blocks.h"
 #include "state/limits.h"
 #include "state/single_precision.h"
@@ -24,6 +26,44 @@ constexpr double range_margin = 50.0;  // K beyond a condensed species' temperat
 void fail(int npt) {
   indx.npt = npt - 1;
   miscr.tt = 0.0;
+}
+
+// Entries a and b (species numbers) are one phase of one substance: the same name and
+// neighbouring places in its list of entries.
+bool same_phase(int a, int b) {
+  const int ka = a - indx.ng, kb = b - indx.ng;
+  if (ka < 1 || kb < 1 || ka > max_condensed_entries || kb > max_condensed_entries) return false;
+  const int upper = ka > kb ? ka : kb;
+  if (indx.ifz(upper) <= 1 || std::abs(ka - kb) != 1) return false;
+  return cdata.prod(a) == cdata.prod(b);
+}
+
+// The entries that continue condensed species j's data without a change of phase: the
+// first and the last of its run of same-phase neighbours.
+void phase_entries(int j, int& first, int& last) {
+  first = last = j;
+  while (first - 1 > indx.ng && same_phase(first - 1, first)) --first;
+  while (last + 1 <= indx.ngc && same_phase(last, last + 1)) ++last;
+}
+
+// The entry of j's phase whose data hold at t: the one whose range contains t, else the
+// nearest end of the phase's data. A frozen phase keeps its moles in entry j.
+int data_entry(int j, Real t) {
+  int first = j, last = j;
+  phase_entries(j, first, last);
+  for (int e = first; e <= last; ++e)
+    if (t <= therm.temp(2, e - indx.ng)) return e;
+  return last;
+}
+
+// The column leaves the data of a frozen condensed phase by more than the margin.
+void report_out_of_phase_range(int j, Real t, Real lo, Real hi) {
+  const bool below = t < lo - range_margin;
+  run_outcome.note(OutcomeKind::temperature_range,
+                   io::format("(' T =',F9.2,' K IS MORE THAN 50 K ',A,' THE TEMPERATURE RANGE (',F8.2,' TO',F9.2,"
+                              "' K) OF ',A,' (FROZEN)')",
+                              {t, below ? "BELOW" : "ABOVE", lo, hi, cdata.prod(j).trimmed()})
+                       .front());
 }
 
 }  // namespace
@@ -68,11 +108,13 @@ void frozen() {
       therm.cpsum += n * therm.cp(j);
       prtout.ssum(npt) += (therm.s(j) + comp.deln(j)) * n;
     }
+    if (npr != 0) allcon();
     for (int i = 1; i <= npr; ++i) {
       const int j = indx.jcond(i);
       if (j < 1 || j > ngc) continue;
-      therm.cpsum += comp.en(j, nfz) * therm.cp(j);
-      prtout.ssum(npt) += comp.en(j, nfz) * therm.s(j);
+      const int e = data_entry(j, miscr.tt);
+      therm.cpsum += comp.en(j, nfz) * therm.cp(e);
+      prtout.ssum(npt) += comp.en(j, nfz) * therm.s(e);
     }
     if (miscl.convg) break;
     const Real delta = therm.cpsum != 0.0 ? (prtout.ssum(nfz) - prtout.ssum(npt)) / therm.cpsum : 0.0;
@@ -82,7 +124,7 @@ void frozen() {
     miscr.tln = tln;
     if (pass == frozen_passes) {
       indx.npt = npt;
-      report("(/' FROZEN DID NOT CONVERGE IN 8 ITERATIONS (FROZEN)')");
+      report_failure(OutcomeKind::iteration_limit, "(/' FROZEN DID NOT CONVERGE IN 8 ITERATIONS (FROZEN)')");
       fail(npt);
       return;
     }
@@ -91,7 +133,10 @@ void frozen() {
   indx.npt = npt;
   const Real t = miscr.tt;
   Real h = 0.0;
-  for (int j = 1; j <= ngc; ++j) h += comp.en(j, nfz) * therm.h0(j);
+  for (int j = 1; j <= ngc; ++j) {
+    const Real n = comp.en(j, nfz);
+    if (n != 0.0) h += n * therm.h0(j > ng ? data_entry(j, t) : j);
+  }
   prtout.hsum(npt) = t * h;
   const Real m = prtout.wm(nfz);
   const Real cp = therm.cpsum;
@@ -110,14 +155,23 @@ void frozen() {
 
   // The frozen mixture's data may not be extrapolated too far.
   if (t < frozen_low_fraction * therm.tg(1)) {
+    run_outcome.note(OutcomeKind::temperature_range,
+                     io::format("(' T =',F9.2,' K IS BELOW 80 PERCENT OF THE LOWEST TEMPERATURE OF THE DATA,',F8.2,"
+                                "' K (FROZEN)')",
+                                {t, therm.tg(1)})
+                         .front());
     fail(npt);
     return;
   }
+  // A phase whose data continue in a neighbouring entry is held to the whole of them.
   for (int j = clamped(indx.ngp1, 1, max_species + 1); j <= ngc; ++j) {
     if (comp.en(j, nfz) == 0.0) continue;
-    const int k = j - ng;
-    if (k < 1 || k > max_condensed_entries) continue;
-    if (t < therm.temp(1, k) - range_margin || t > therm.temp(2, k) + range_margin) {
+    if (j - ng < 1 || j - ng > max_condensed_entries) continue;
+    int first = j, last = j;
+    phase_entries(j, first, last);
+    const Real lo = therm.temp(1, first - ng), hi = therm.temp(2, last - ng);
+    if (t < lo - range_margin || t > hi + range_margin) {
+      report_out_of_phase_range(j, t, lo, hi);
       fail(npt);
       return;
     }

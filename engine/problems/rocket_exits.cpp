@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "equilibrium/seten.h"
+#include "io/format.h"
 #include "io/report_sink.h"
 #include "problems/frozen.h"
 #include "problems/rocket_sequence.h"
@@ -209,6 +210,36 @@ Next next_area_point() {
   return Next::sequence_end;
 }
 
+// The open case has a point of this chamber pressure and ratio, frozen, at the station.
+bool frozen_point_recorded(const CaseOutcome& c, StationKind kind, int index) {
+  for (const PointOutcome& p : c.points)
+    if (p.ratio == c.ratios && p.ip == indx.ip && p.station.frozen && p.station.kind == kind &&
+        p.station.index == index)
+      return true;
+  return false;
+}
+
+// A stopped frozen expansion leaves its later exits of this chamber pressure uncomputed:
+// the case's record says how many, besides the stopped point's own message.
+void note_frozen_columns_lost() {
+  const CaseOutcome* c = run_outcome.open_case();
+  if (!c) return;
+  int lost = 0;
+  const int ratios = rockt.npp - 1 - rk.last_chamber_point;
+  for (int i = 1; i <= ratios; ++i)
+    if (!frozen_point_recorded(*c, StationKind::pressure_ratio, i)) ++lost;
+  // With a finite-area combustor the first subsonic ratio is the contraction ratio.
+  const int subsonic = std::abs(rockt.nsub) - (rockt.fac ? 1 : 0);
+  for (int i = 1; i <= subsonic; ++i)
+    if (!frozen_point_recorded(*c, StationKind::subsonic, i)) ++lost;
+  for (int i = 1; i <= rockt.nsup; ++i)
+    if (!frozen_point_recorded(*c, StationKind::supersonic, i)) ++lost;
+  run_outcome.note(OutcomeKind::temperature_range,
+                   io::format("(' THE FROZEN EXPANSION STOPPED:',I3,' MORE EXIT COLUMNS NOT COMPUTED (ROCKET)')",
+                              {lost})
+                       .front());
+}
+
 }  // namespace
 
 Real area_ratio_of_column() {
@@ -278,6 +309,7 @@ Next end_of_sequence(bool stopped) {
     rockt.area = 0;
     report("(/' WARNING!!  CALCULATIONS WERE STOPPED BECAUSE NEXT POINT IS MORE'/' THAN 50 K BELOW THE TEMPERATURE "
            "RANGE OF A CONDENSED SPECIES (ROCKET)')");
+    note_frozen_columns_lost();
   }
   rockt.nsub = std::abs(rockt.nsub);
   if (!stopped && rockt.froz && miscl.eql) return Next::frozen_pass;

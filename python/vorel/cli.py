@@ -436,10 +436,12 @@ def case_problem(c):
     text = case_label(c)
     if lost:
         first = next((p for p in points if p["status"] != "converged"), None)
+        # Only assigned-state problems know their number of points beforehand.
+        of = f" of {assigned}" if c["points_assigned"] else ""
         if len(lost) == 1:
-            text += f": point {lost[0]} of {assigned} lost"
+            text += f": point {lost[0]}{of} lost"
         else:
-            text += f": {len(lost)} of {assigned} points lost ({numbers(lost)})"
+            text += f": {len(lost)}{of} points lost ({numbers(lost)})"
         if first is None:
             text += f" (never reached, after {len(converged)} converged)"
         else:
@@ -564,6 +566,18 @@ def warning_lines(case, record):
     return lines
 
 
+def recovered_warning_lines(case, accounts):
+    """The warnings of the recovery's runs whose results it kept, with the report of each."""
+    lines = []
+    for a in accounts:
+        kept = [x for x in a["attempts"] if a.get("report") and x["report"] == a["report"]][:1] + a["remaining"]
+        for x in kept:
+            for w in (x["result"] or {}).get("warnings", []):
+                where = f", point {w['point']}" if w["point"] is not None else ""
+                lines.append(f"warning in {case}, case {a['case']}, recovered in {x['report']}{where}: {w['text']}")
+    return lines
+
+
 def run(case, recover=True, quiet=True):
     """Runs an input file as the command does; returns a dict: ``report``, ``plot`` (None
     when no plot file was written), ``outcome`` (the run's record, see vorel.outcome),
@@ -634,7 +648,7 @@ def run_case(case, quiet=False, recover=True, result=None):
             from vorel import recovery
 
             accounts = recovery.recover(directory, myfile, record, run_engine, LIBRARY_TEXT)
-    said = warning_lines(case, record) + recovery_lines(case, accounts)
+    said = warning_lines(case, record) + recovery_lines(case, accounts) + recovered_warning_lines(case, accounts)
     if result is not None:
         result.update(outcome=record, recoveries=accounts)
         result["lines"] += said

@@ -347,7 +347,15 @@ class Runner:
 def summary(case_record):
     return {"converged": converged(case_record), "points": len(case_record["points"]),
             "assigned": case_record["points_assigned"],
-            "failed": [point_brief(p) for p in case_record["points"] if p["status"] != "converged"]}
+            "failed": [point_brief(p) for p in case_record["points"] if p["status"] != "converged"],
+            "warnings": warnings_of(case_record)}
+
+
+def warnings_of(case_record):
+    """The warnings of a case's run, each with its point's number (None for the case's)."""
+    said = [{"point": None, "text": w["text"]} for w in case_record.get("warnings", [])]
+    return said + [{"point": p["number"], "text": w["text"]}
+                   for p in case_record["points"] for w in p.get("warnings", [])]
 
 
 def point_brief(p):

@@ -22,6 +22,9 @@ CASES = {
     "good": ["prob tp p,bar=1 t,k=3000 o/f=8", H2_O2, "end"],
     # water at 300 K, 1 bar: nearly all liquid, the point converges with a warning
     "water": ["prob tp p,bar=1 t,k=300 o/f=7.936", H2_O2, "insert H2O(L)", "end"],
+    # the same without the insert: the recovery inserts the liquid, and its run warns
+    "water_recovered": ["prob tp p,bar=1 t,k=300,350", "reac name H2 mol=2 t,k=298.15 name O2 mol=1 t,k=298.15",
+                        "end"],
 }
 
 
@@ -158,6 +161,20 @@ def test_warnings_of_a_successful_run_are_passed_on(cases):
     (line,) = done.stderr.splitlines()
     assert line.startswith(f"vorel: warning in {case}, case 1, point 1: WARNING! RESULTS MAY BE WRONG FOR POINT 1 "
                            "DUE TO LOW MOLE FRACTION OF GASES (")
+
+
+def test_warnings_of_a_recovered_run_are_passed_on(cases):
+    case = cases["water_recovered"]
+    done = vorel_command("run", "--quiet", str(case))
+    assert done.returncode == 0
+    lines = done.stderr.splitlines()
+    assert lines[0].startswith(f"vorel: recovery of {case}, case 1: point 1 failed: ")
+    report = lines[0].split("(see ")[1].rstrip(")")
+    assert "run again with insert H2O(L): 2 of 2 points converged" in lines[0]
+    for k, line in enumerate(lines[1:], start=1):
+        assert line.startswith(f"vorel: warning in {case}, case 1, recovered in {report}, point {k}: WARNING! "
+                               f"RESULTS MAY BE WRONG FOR POINT {k} DUE TO LOW MOLE FRACTION OF GASES (")
+    assert len(lines) == 3
 
 
 def test_help_names_the_option():

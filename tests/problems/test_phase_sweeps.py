@@ -4,11 +4,14 @@ assigned temperature, enthalpy and entropy, with water (ice, liquid, vapour), gr
 and alumina. Every point must converge and equal Cantera on the species data the engine
 loaded for the case."""
 
+import math
+
 import numpy as np
 import pytest
 
 import py_vorel
-from support.bundled import AL_O2, CH4_O2, H2_O2, Mixture, assert_agrees, column, compiled_library, run, species_data
+from support.bundled import (AL_O2, CH4_O2, H2_O2, Mixture, assert_agrees, close, column, compiled_library, run,
+                             species_data)
 
 pytest.importorskip("cantera")
 
@@ -151,3 +154,31 @@ def test_a_failed_carried_point_starts_again_from_a_fresh_estimate(tmp_path, lib
     assert int(ix.npt) == (5 if lost is None else lost - 1)
     temperatures = [float(t) for t in prob.split("t,k=")[1].split()[0].split(",")]
     assert list(py_vorel.prtout.ttt[:int(ix.npt)]) == temperatures[:int(ix.npt)]
+
+
+# Water alone (hydrogen and oxygen 2:1): below the boiling point the gas vanishes and the
+# liquid holds nearly every mole; there the gas's own equations weigh nothing in the
+# convergence tests, and a liquid carried above the boiling point converged as liquid.
+WATER_ALONE = "reac name H2 mol=2 t,k=298.15 name O2 mol=1 t,k=298.15"
+
+
+@pytest.mark.parametrize("temperatures, insert, phases", [
+    ((300.0, 350.0, 380.0, 400.0, 450.0), "H2O(L)", {300.0: "H2O(L)", 350.0: "H2O(L)"}),
+    ((250.0, 300.0, 350.0, 380.0, 400.0), "H2O(cr)", {250.0: "H2O(cr)", 300.0: "H2O(L)", 350.0: "H2O(L)"}),
+    ((400.0, 380.0, 450.0), "H2O(L)", {}),
+])
+def test_water_alone_boils_where_its_vapour_is_stable(tmp_path, library, temperatures, insert, phases):
+    mix = Mixture(tmp_path, library, WATER_ALONE, 0.0)
+    listed = ",".join(f"{t:g}" for t in temperatures)
+    run(tmp_path, library, [f"prob tp p,bar=1 t,k={listed}", WATER_ALONE, f"insert {insert}"])
+    assert int(ix.npt) == len(temperatures)
+    for k, t in enumerate(temperatures, start=1):
+        eng, ref = column(k), mix.equilibrium("TP", t=t, p=1.0)
+        held = {n for n, v in eng["condensed"].items() if v > 0.0}
+        assert held == ({phases[t]} if t in phases else set()), (t, held)
+        for q in ("h", "s"):
+            assert math.isclose(eng[q], ref[q], rel_tol=1e-5), (t, q, eng[q], ref[q])
+        for name, n in ref["condensed"].items():
+            close(eng["condensed"].get(name, 0.0), n, (t, name))
+        if not phases.get(t):  # the gas holds everything: its composition as well
+            assert_agrees(k, eng, ref, t)

@@ -244,6 +244,23 @@ def test_frozen_liquid_alumina_stops_beyond_its_range(library_dir):
     assert prtout.ttt[1] > 2327.0 - 50.0
 
 
+RP1_O2 = ("reac fuel RP-1 wt%=100 t,k=298.15 oxid O2(L) wt%=100 t,k=90.188",
+          "C C(gr) CO CO2 CH4 C2H2 C2H4 C2H6 CH2O " + H_O)
+
+
+def test_frozen_graphite_goes_on_in_its_lower_entry(library_dir):
+    # Carbon-rich: graphite from the chamber on. Its 1000-5000 K entry ends where the
+    # expansion passes 950 K; the 200-1000 K entry of the same phase carries it on down to
+    # the last exit, as the reference does with the whole of graphite's data.
+    reactants, only = RP1_O2
+    report = run(library_dir, "rocket frozen nfz=1 p,bar=70 o/f=1 pi/p=10,100,1000 sup=10,50",
+                 reactants, only)
+    columns = RocketReference(LIBRARY_TEXT).run(70.0, (10.0, 100.0, 1000.0), (), (10.0, 50.0), frozen=1)
+    assert_columns(report, columns, rel=1e-4, t_abs=0.05)
+    assert min(prtout.ttt[:int(indx.npt)]) < 950.0
+    assert not any("CALCULATIONS WERE STOPPED" in l for l in report)
+
+
 def test_debug_lines_of_the_throat_and_the_area_iteration(library_dir):
     reactants, only = PROPELLANTS["H2/O2"]
     report = run(library_dir, "rocket equilibrium p,bar=50 o/f=6 sup=5", reactants, only,

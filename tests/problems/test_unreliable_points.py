@@ -37,3 +37,30 @@ def test_tables_show_an_unreliable_point_in_its_status():
     assert table["status"].tolist() == ["converged", "unreliable"]
     row = table.iloc[1]
     assert row["kind"] == "no_convergence" and "ANSWERS NOT RELIABLE" in row["message"]
+
+
+ALUMINA = "reac fuel Al(cr) wt%=40 t,k=298.15 fuel H2(L) wt%=60 t,k=20.271 oxid O2(L) wt%=100 t,k=90.188"
+H2O2 = "reac fuel H2(L) wt%=100 t,k=20.271 oxid O2(L) wt%=100 t,k=90.188"
+
+
+@pytest.mark.parametrize("prob, reactants, station, rule, lost", [
+    # liquid alumina frozen at the chamber: no liquid data below its melting point
+    ("prob rocket frozen nfz=1 p,bar=70 o/f=2 pi/p=10,100 sup=5,10", ALUMINA, ("pi/p", 1),
+     "K IS MORE THAN 50 K BELOW THE TEMPERATURE RANGE ( 2327.00 TO 6000.00 K) OF Al2O3(L) (FROZEN)", 3),
+    # the frozen gas below 0.8 of the data's lowest temperature
+    ("prob rocket frozen nfz=1 p,bar=50 o/f=6 pi/p=10,1e4,1e7,1e8 sup=5", H2O2, ("pi/p", 3),
+     "K IS BELOW 80 PERCENT OF THE LOWEST TEMPERATURE OF THE DATA, 200.00 K (FROZEN)", 2),
+])
+def test_a_stopped_frozen_expansion_says_its_rule_and_the_columns_it_lost(tmp_path, prob, reactants, station,
+                                                                         rule, lost):
+    case = tmp_path / "rocket.inp"
+    case.write_text("\n".join([prob, reactants, "end"]) + "\n")
+    result = vorel.run(str(case), recover=False)
+    record = result["outcome"]["cases"][0]
+    stopped = record["points"][-1]
+    assert (stopped["station"], stopped["index"], stopped["frozen"]) == (*station, True)
+    assert (stopped["status"], stopped["kind"]) == ("failed", "temperature_range")
+    assert stopped["messages"][0]["text"].endswith(rule)
+    said = f"THE FROZEN EXPANSION STOPPED: {lost} MORE EXIT COLUMNS NOT COMPUTED (ROCKET)"
+    assert [m["text"] for m in record["messages"]] == [said]
+    assert result["status"] == 3

@@ -379,10 +379,11 @@ class Reference:
         h = sum(m * ph.enthalpy_mole for m, ph in zip(moles, all_phases)) / mass
         s = sum(m * ph.entropy_mole for m, ph in zip(moles, all_phases)) / mass
         ngas = moles[0] / mass
-        v = ngas * self.R * g.T / g.P  # the gas volume, m3/kg
+        v = ngas * self.R * g.T / g.P  # the gas volume, m3/kg (none once all has condensed)
         return dict(T=g.T, P=g.P / 1e5, X=dict(zip(g.species_names, g.X)),
                     condensed={name: m / mass for (name, _), m in zip(phases, moles[1:])},
-                    h=h / self.R, s=s / self.R, wm=1.0 / ngas, ngas=ngas, lnv=math.log(v))
+                    h=h / self.R, s=s / self.R, wm=1.0 / ngas if ngas else math.inf, ngas=ngas,
+                    lnv=math.log(v) if v else -math.inf)
 
     def with_phases(self, names, t, p):
         """The equilibrium at t K, p bar with exactly the named condensed phases offered,
