@@ -33,11 +33,11 @@ void seed_estimate(int k) {
   }
 }
 
-void carried_point() {
+void carried_point(bool final_attempt) {
   const int k = indx.npt;
   const double t_start = miscr.tt;
   const bool retry = indx.npr != 0 && k >= 1 && k <= max_points;
-  equilibrium::solve_point(!retry);
+  equilibrium::solve_point(final_attempt && !retry);
   // Converged, or kept by the temperature-range stop: the point is done.
   if (!retry || miscr.tt != 0.0 || indx.npt != k - 1) return;
 
@@ -50,7 +50,7 @@ void carried_point() {
   misci.jsol = 0;
   misci.jliq = 0;
   misci.lsave = 0;
-  equilibrium::solve_point(true);
+  equilibrium::solve_point(final_attempt);
 }
 
 }  // namespace vorel

@@ -8,6 +8,7 @@ namespace {
 
 const std::int32_t* report_enabled = nullptr;
 io::TextFile* report_file = nullptr;
+int pauses = 0;
 
 }  // namespace
 
@@ -16,7 +17,10 @@ void bind_report(const std::int32_t* enabled, io::TextFile* out) {
   report_file = out;
 }
 
-bool reporting() { return report_enabled != nullptr && *report_enabled != 0 && report_file != nullptr && report_file->is_open(); }
+ReportPause::ReportPause() { ++pauses; }
+ReportPause::~ReportPause() { --pauses; }
+
+bool reporting() { return pauses == 0 && report_enabled != nullptr && *report_enabled != 0 && report_file != nullptr && report_file->is_open(); }
 
 void report_lines(std::span<const std::string> lines) {
   if (!reporting()) return;

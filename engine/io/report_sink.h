@@ -21,6 +21,15 @@ void bind_report(const std::int32_t* enabled, io::TextFile* out);
 // True when messages are to be written.
 bool reporting();
 
+// While one lives, nothing is written: trial solutions whose lines belong to no result.
+class ReportPause {
+ public:
+  ReportPause();
+  ~ReportPause();
+  ReportPause(const ReportPause&) = delete;
+  ReportPause& operator=(const ReportPause&) = delete;
+};
+
 // Writes lines already formatted to the report; nothing unless reporting().
 void report_lines(std::span<const std::string> lines);
 

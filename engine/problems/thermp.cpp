@@ -4,8 +4,7 @@
 // and has every column of up to eight points written by the property report.
 #include "problems/thermp.h"
 
-#include "equilibrium/carried_point.h"
-#include "equilibrium/eqlbrm.h"
+#include "equilibrium/assigned_point.h"
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
 #include "io/report_sink.h"
@@ -60,10 +59,7 @@ void thermp() {
         miscr.tt = inpt.t(it);
         miscr.vv = inpt.v(ip);
         // Every point but the case's first starts from an earlier point's composition.
-        if (iof == 1 && ip == 1 && it == 1)
-          eqlbrm();
-        else
-          carried_point();
+        assigned_point(!(iof == 1 && ip == 1 && it == 1));
         // The first point of a column failed: nothing is left to write.
         if (indx.npt <= 0) return;
         if (indx.npt > max_points) indx.npt = max_points;

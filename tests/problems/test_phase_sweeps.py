@@ -182,3 +182,63 @@ def test_water_alone_boils_where_its_vapour_is_stable(tmp_path, library, tempera
             close(eng["condensed"].get(name, 0.0), n, (t, name))
         if not phases.get(t):  # the gas holds everything: its composition as well
             assert_agrees(k, eng, ref, t)
+
+
+# Enthalpy and entropy whose answer is nearly all condensed water: from the case's start
+# the iteration passes temperatures where the phase cannot stand beside its gas and gives
+# up; the point is then tried from an equilibrium at a bracketing temperature.
+WATER_ARGON = "reac name H2O mol=98 t,k=298.15 name Ar mol=2 t,k=298.15"
+
+
+@pytest.mark.parametrize("reactants, oxf, prob, kind, state", [
+    # ice, below the liquid's range, down to where it sublimes at a thousandth of a bar
+    (WATER_ARGON, 0.0, "prob sp p,bar=0.01 s/r=0.30", "SP", dict(s=0.30, p=0.01)),
+    (WATER_ARGON, 0.0, "prob sp p,bar=1 s/r=0.25", "SP", dict(s=0.25, p=1.0)),
+    (WATER_ARGON, 0.0, "prob sp p,bar=0.001 s/r=0.40", "SP", dict(s=0.40, p=0.001)),
+    # liquid and ice with a little oxygen left over
+    (H2_O2, 8.0, "prob hp p,bar=1 h/r=-1905 o/f=8", "HP", dict(h=-1905.0, p=1.0)),
+    (H2_O2, 8.0, "prob hp p,bar=1 h/r=-1950 o/f=8", "HP", dict(h=-1950.0, p=1.0)),
+    (H2_O2, 8.0, "prob hp p,bar=1 h/r=-1800 o/f=8", "HP", dict(h=-1800.0, p=1.0)),
+])
+def test_nearly_all_condensed_water_at_assigned_enthalpy_or_entropy(tmp_path, library, reactants, oxf, prob, kind,
+                                                                   state):
+    mix = Mixture(tmp_path, library, reactants, oxf)
+    report = run(tmp_path, library, [prob, reactants])
+    assert not [r for r in report if "CALCULATIONS STOPPED" in r]
+    assert int(ix.npt) == 1
+    eng = column(1)
+    ref = mix.equilibrium(kind, lo=200.0, **state)
+    held = {n for n, v in eng["condensed"].items() if v > 0.0}
+    assert held and held == {n for n, v in ref["condensed"].items() if v > 0.0}
+    # The iteration stops once ln T moves by less than 1e-4; the vapour over ice changes
+    # by 8 % per kelvin, so its fraction is held to 1e-4 of itself, not to 2e-6. With water
+    # the only carrier of hydrogen and oxygen, their potentials apart are held only by
+    # trace gases and the element balance's tolerance: oxygen is left at up to 3e-5 of
+    # the gas where the reference has none.
+    assert abs(eng["T"] - ref["T"]) <= 0.05, (eng["T"], ref["T"])
+    for name, x in ref["X"].items():
+        assert abs(eng["X"][name] - x) <= max(5e-5, 1e-4 * x), (name, eng["X"][name], x)
+    for name, n in ref["condensed"].items():
+        assert eng["condensed"].get(name, 0.0) == pytest.approx(n, rel=1e-4, abs=2e-6), name
+    for q in ("h", "s", "wm"):
+        assert eng[q] == pytest.approx(ref[q], rel=1e-5), q
+
+
+def test_ice_melting_at_assigned_entropy_holds_both_phases(tmp_path, library):
+    # Between the entropies of ice and of liquid at the melting point: both at that
+    # temperature, in the proportion that gives the entropy.
+    mix = Mixture(tmp_path, library, WATER_ARGON, 0.0)
+    s, p = 0.35, 0.1
+    run(tmp_path, library, [f"prob sp p,bar={p:g} s/r={s:g}", WATER_ARGON])
+    assert int(ix.npt) == 1
+    eng = column(1)
+    ice = mix.reference.with_phases({"H2O(cr)"}, eng["T"], p)
+    liquid = mix.reference.with_phases({"H2O(L)"}, eng["T"], p)
+    m = mix.mass
+    x = (s / m - ice["s"]) / (liquid["s"] - ice["s"])
+    assert 0.0 < x < 1.0
+    assert eng["s"] == pytest.approx(s, rel=1e-5)
+    for phase, ref in (("H2O(cr)", ice), ("H2O(L)", liquid)):
+        assert eng["condensed"][phase] == pytest.approx((1 - x if phase == "H2O(cr)" else x) * ref["condensed"][phase] * m,
+                                                        rel=1e-4)
+    assert eng["h"] == pytest.approx(((1 - x) * ice["h"] + x * liquid["h"]) * m, rel=1e-5)

@@ -61,12 +61,12 @@ class Mixture:
         self.mass = sum(b * ct.Element(e).weight for b, e in zip(b0, elements))
         self.reference = cr.Reference([b / self.mass for b in b0])
 
-    def equilibrium(self, kind, t=None, p=None, h=None, s=None):
+    def equilibrium(self, kind, t=None, p=None, h=None, s=None, lo=250.0):
         m = self.mass
         if kind == "TP":
             res = self.reference.equilibrate("TP", t=t, p=p)
         else:
-            res = self.on_temperature("h" if kind == "HP" else "s", (h if kind == "HP" else s) / m, p)
+            res = self.on_temperature("h" if kind == "HP" else "s", (h if kind == "HP" else s) / m, p, lo=lo)
         return dict(T=res["T"], X=res["X"], condensed={n: v * m for n, v in res["condensed"].items()},
                     h=res["h"] * m, s=res["s"] * m, wm=res["wm"] / m)
 
