@@ -270,6 +270,28 @@ bool potentials_settled() {
   return tem <= potential_tolerance;
 }
 
+// Beside condensed species the tests above weigh the gas by its share of all moles: a gas
+// of a few percent (the vapour and argon over ice) would pass with its fractions still
+// moving by tenths of themselves, and with an element out of balance by more than its
+// trace gases hold. Its own corrections and the balances are held to the same tolerances
+// against the gas alone, down to the share at which the report warns that the gas is too
+// small for its results.
+bool gas_settled(double totn) {
+  if (indx.npr == 0 || comp.enn >= totn || comp.enn < single_1e_4 * totn) return true;
+  const int k = point();
+  if (std::abs(miscr.x(misci.iq1)) > total_moles_tolerance) return false;
+  for (int j = 1; j <= indx.ng; ++j)
+    if (std::abs(comp.deln(j)) * comp.en(j, k) / comp.enn > species_tolerance) return false;
+  const double share = comp.enn / totn;
+  for (int i = 1; i <= indx.nlm; ++i) {
+    if (std::abs(miscr.b0(i)) < single_1e_6) continue;
+    double sum = 0.0;
+    for (int j = 1; j <= indx.ngc; ++j) sum = sum + comp.en(j, k) * miscr.a(i, j);
+    if (std::abs(miscr.b0(i) - sum) > inpt.bcheck * share) return false;
+  }
+  return true;
+}
+
 Next convergence_tests(double dlnt) {
   const int k = point();
   const double totn = prtout.totn(k);
@@ -288,6 +310,7 @@ Next convergence_tests(double dlnt) {
     for (int j = 1; j <= indx.ngc; ++j) sum = sum + comp.en(j, k) * miscr.a(i, j);
     if (std::abs(miscr.b0(i) - sum) > inpt.bcheck) return Next::pass;
   }
+  if (!gas_settled(totn)) return Next::pass;
   if (miscr.trace != 0.0) {
     st.cutoff = st.trace_cutoff;
     if (!potentials_settled()) return Next::pass;

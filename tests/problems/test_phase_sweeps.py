@@ -211,13 +211,10 @@ def test_nearly_all_condensed_water_at_assigned_enthalpy_or_entropy(tmp_path, li
     held = {n for n, v in eng["condensed"].items() if v > 0.0}
     assert held and held == {n for n, v in ref["condensed"].items() if v > 0.0}
     # The iteration stops once ln T moves by less than 1e-4; the vapour over ice changes
-    # by 8 % per kelvin, so its fraction is held to 1e-4 of itself, not to 2e-6. With water
-    # the only carrier of hydrogen and oxygen, their potentials apart are held only by
-    # trace gases and the element balance's tolerance: oxygen is left at up to 3e-5 of
-    # the gas where the reference has none.
+    # by 8 % per kelvin, so its fraction is held to 1e-4 of itself.
     assert abs(eng["T"] - ref["T"]) <= 0.05, (eng["T"], ref["T"])
     for name, x in ref["X"].items():
-        assert abs(eng["X"][name] - x) <= max(5e-5, 1e-4 * x), (name, eng["X"][name], x)
+        assert abs(eng["X"][name] - x) <= max(2e-6, 1e-4 * x), (name, eng["X"][name], x)
     for name, n in ref["condensed"].items():
         assert eng["condensed"].get(name, 0.0) == pytest.approx(n, rel=1e-4, abs=2e-6), name
     for q in ("h", "s", "wm"):
