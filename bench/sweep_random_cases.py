@@ -2,26 +2,41 @@
 library, each run by the engine in a worker process with a time limit, and compared with
 Cantera on exactly the species data the engine selected.
 
-    python bench/sweep_random_cases.py [--cases 2000] [--seed 1] [--workers 8] [--recover]
+    python bench/sweep_random_cases.py [--cases 2000] [--seed 26] [--workers 8] [--recover]
 
 With --recover a case that fails goes on through the command's recovery
 (python/vorel/recovery.py: the case run again with condensed species inserted), as
 `vorel run` does, and is counted as converged when an attempt brings it through; the
-point compared with Cantera is then the recovered one. The states by volume with
-condensed species are compared too (the reference searches the pressure).
+points compared with Cantera are then the recovered ones.
 
-A case is a random pair of reactants of the bundled library (one fuel, one oxidant), a
-random O/F (log-uniform 0.1..30), P (log-uniform 0.001..1000 bar), T (200..6000 K) and one
-of the six assigned kinds: TP; HP and UV take the reactants' enthalpy (energy); SP and SV
-an entropy, and TV, UV and SV a volume, from a TP point of the same mixture at (T, P).
+The cases come in families, each drawn from a random stream of its own (the seed and
+the family's name), so that a family added later leaves the others as they were:
 
-Every case must end either in a converged point or in the engine's failure messages, and
-no case may crash its worker or pass its time limit. Printed: the convergence rate, the
-rate at which the engine agrees with Cantera on the points Cantera solves (T within
-0.05 K for HP, SP, UV, SV; every gas mole fraction within 2e-6, and 1e-4 relative above
-1e-3; s/R and the molecular weight within 1e-5 relative, h/R within 1e-5 of the larger of
-|h/R| and T/M, one RT per mole), and every case the engine fails that Cantera solves, with
-its inputs.
+- single: a random pair of reactants of the library's reactant section (one fuel, one
+  oxidant), a random O/F (log-uniform 0.1..30), P (log-uniform 0.001..1000 bar), T
+  (200..6000 K) and one of the six assigned kinds: TP; HP and UV take the reactants'
+  enthalpy (energy); SP and SV an entropy, and TV, UV and SV a volume, from a TP point of
+  the same mixture at (T, P);
+- path: TP cases of several points that start from each other, a rising or falling list
+  of temperatures at one pressure or of pressures at one temperature;
+- cold: water near and below its condensation, HP and SP (the enthalpy or entropy of a
+  TP point at 205..450 K) and TP paths through it, for hydrogen and oxygen near their
+  stoichiometric ratio and for water diluted with argon, 0.001..100 bar;
+- ions: TP and HP at 3000..6000 K with ions considered, small molecules of H, C, N, O, Ar;
+- insert and only: a random pair at TP or HP run with one of the condensed species the
+  case selects inserted, or with an only list of part of its gases (every element's
+  atoms kept, every condensed species kept).
+
+Every case must end either in converged points or in the engine's failure messages, and
+no case may crash its worker or pass its time limit. A reference counts as solved only
+when its temperature lies inside the species data (200 K to the data's top) and it meets
+its own assigned value (h/R, s/R, or the volume) within 1e-7 of its scale. Printed: the
+convergence rate, the rate at which the engine agrees with Cantera on the points Cantera
+solves (T within 0.05 K where it is not assigned; every gas mole fraction within 2e-6,
+and 1e-4 relative above 1e-3; s/R and the molecular weight within 1e-5 relative, h/R
+within 1e-5 of the larger of |h/R| and T/M, one RT per mole), every case the engine fails
+that Cantera solves, every disagreement and every case the reference does not answer,
+each with its inputs.
 """
 
 import argparse
@@ -40,14 +55,15 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIBRARY_TEXT = os.path.join(ROOT, "python", "vorel", "data", "thermo.inp")
-KINDS = ["tp", "hp", "sp", "tv", "uv", "sv"]
+KINDS = ["tp", "hp", "sp", "tv", "uv", "sv", "det", "shock"]
 # Seconds the reference may take for one case: its volume states search the pressure over
 # TP equilibria, and where Cantera's multiphase solver keeps failing the search can run on
 # for many minutes. A case it does not answer in time counts as one Cantera does not solve,
 # not as an engine timeout.
 REFERENCE_LIMIT = 30
+GAS_CONSTANT = 8314.46261815324  # Cantera's, J/(kmol K): the reference's volumes
 RESULTS = "THERMODYNAMIC EQUILIBRIUM"  # the first heading of a column of results
-MESSAGE = re.compile(r"\((?:[A-Z]+|main)\)\s*$")
+MESSAGE = re.compile(r"\((?:[A-Z]{2,}|main)\)\s*$")  # "(EQLBRM)", not a phase's "(L)"
 
 
 # ---------------------------------------------------------------- the cases
@@ -88,26 +104,130 @@ def reactant_temperature(entry):
     return 298.15 if lo <= 298.15 <= hi else lo + 1.0
 
 
+# Small molecules of the products section, taken as reactants at 298.15 K.
+SMALL = ["H2", "O2", "N2", "Ar", "CH4", "CO", "CO2", "H2O", "NH3", "C2H4", "C3H8", "N2O", "Air"]
+# Water near its condensation: hydrogen with oxygen near 2:1, water with a little argon.
+COLD = ("h2o2", "h2oar")
+FAMILIES = {"single": 6, "path": 2, "cold": 3, "ions": 1, "insert": 1, "only": 1, "deton": 1,
+            "shock": 1}  # shares of the cases
+# Waves run on the test library of the wave references (tests/support): its fuels (moles
+# of O2 a mole burns, molecular weight) and its oxidants (kilograms per kilogram-mole of
+# O2), which set the O/F of an equivalence ratio.
+WAVE_FUELS = {"H2": (0.5, 2.01588), "CH4": (2.0, 16.04246), "C2H4": (3.0, 28.05316)}
+WAVE_OXIDANTS = {"O2": 31.9988, "Air": 28.9644 / 0.20946}
+
+
+def reactant(role, name, amount, t, unit="wt%"):
+    return dict(role=role, name=name, amount=amount, unit=unit, t=t)
+
+
+def pair(rng, names, reactants):
+    fuel, oxid = rng.sample(names, 2)
+    return [reactant("fuel", fuel, 100.0, reactant_temperature(reactants[fuel])),
+            reactant("oxid", oxid, 100.0, reactant_temperature(reactants[oxid]))]
+
+
+def log_uniform(rng, lo, hi):
+    return 10 ** rng.uniform(math.log10(lo), math.log10(hi))
+
+
+def spread(rng, lo, hi, n):
+    """n values between lo and hi, log-uniform, in rising order."""
+    return sorted(log_uniform(rng, lo, hi) for _ in range(n))
+
+
+def cold_mixture(rng):
+    if rng.choice(COLD) == "h2o2":
+        return [reactant("fuel", "H2", 100.0, 298.15), reactant("oxid", "O2", 100.0, 298.15)], rng.uniform(7.0, 10.0)
+    argon = rng.uniform(0.5, 20.0)
+    return [reactant("name", "H2O", 100.0 - argon, 298.15, "mol"), reactant("name", "Ar", argon, 298.15, "mol")], None
+
+
+def family_cases(family, n, seed, reactants, names):
+    rng = random.Random(f"{seed}-{family}")
+    out = []
+    for i in range(n):
+        if family == "single":
+            c = dict(kind=KINDS[i % 6], reac=pair(rng, names, reactants),
+                     of=log_uniform(rng, 0.1, 30.0), p=[log_uniform(rng, 1e-3, 1e3)], t=[rng.uniform(200.0, 6000.0)])
+        elif family == "path":
+            c = dict(kind="tp", reac=pair(rng, names, reactants), of=log_uniform(rng, 0.1, 30.0))
+            if rng.random() < 0.6:
+                c.update(p=[log_uniform(rng, 1e-3, 1e3)], t=spread(rng, 200.0, 6000.0, rng.randint(4, 6)))
+                if rng.random() < 0.5:
+                    c["t"].reverse()
+            else:
+                c.update(p=spread(rng, 1e-3, 1e3, rng.randint(3, 5)), t=[rng.uniform(200.0, 6000.0)])
+                if rng.random() < 0.5:
+                    c["p"].reverse()
+        elif family == "cold":
+            reac, of = cold_mixture(rng)
+            kind = ("hp", "sp", "tp")[i % 3]
+            p = [log_uniform(rng, 1e-3, 1e2)]
+            if kind == "tp":
+                t = spread(rng, 205.0, 500.0, rng.randint(4, 6))
+                if rng.random() < 0.5:
+                    t.reverse()
+            else:
+                t = [rng.uniform(205.0, 450.0)]  # the TP point whose h or s is assigned
+            c = dict(kind=kind, reac=reac, of=of, p=p, t=t, assigned_from_tp=kind != "tp")
+        elif family == "ions":
+            first, second = rng.sample(SMALL, 2)
+            c = dict(kind=rng.choice(("tp", "hp")), ions=True,
+                     reac=[reactant("fuel", first, 100.0, 298.15), reactant("oxid", second, 100.0, 298.15)],
+                     of=log_uniform(rng, 0.1, 30.0), p=[log_uniform(rng, 1e-3, 1e2)], t=[rng.uniform(3000.0, 6000.0)],
+                     assigned_from_tp=True)
+        elif family == "deton":
+            fuel, oxid = rng.choice(sorted(WAVE_FUELS)), rng.choice(sorted(WAVE_OXIDANTS))
+            phi = log_uniform(rng, 0.5, 2.0)
+            o2_per_fuel, weight = WAVE_FUELS[fuel]
+            c = dict(kind="det", reac=[reactant("fuel", fuel, 100.0, 298.15), reactant("oxid", oxid, 100.0, 298.15)],
+                     of=o2_per_fuel * WAVE_OXIDANTS[oxid] / (phi * weight), p=[log_uniform(rng, 0.1, 10.0)],
+                     t=[rng.uniform(250.0, 500.0)])
+        elif family == "shock":
+            gas = rng.choice(("Air", "Ar"))
+            c = dict(kind="shock", reac=[reactant("oxid", gas, 100.0, 300.0)], of=None, p=[log_uniform(rng, 0.01, 1.0)],
+                     t=[300.0], mach=sorted(rng.uniform(1.5, 4.0 if gas == "Air" else 3.5) for _ in range(2)),
+                     reflected=rng.random() < 0.5)
+        else:  # insert, only
+            c = dict(kind=rng.choice(("tp", "hp")), reac=pair(rng, names, reactants), of=log_uniform(rng, 0.1, 30.0),
+                     p=[log_uniform(rng, 1e-3, 1e3)], t=[rng.uniform(200.0, 3000.0)], pick=rng.random(),
+                     keep=rng.uniform(0.5, 0.9), choice_seed=rng.randrange(1 << 30))
+            if family == "insert":
+                c["insert"] = True
+            else:
+                c["only"] = True
+        c["family"] = family
+        out.append(c)
+    return out
+
+
 def make_cases(n, seed):
-    rng = random.Random(seed)
     reactants = library_reactants()
     names = sorted(reactants)
+    total = sum(FAMILIES.values())
+    counts = {f: n * share // total for f, share in FAMILIES.items()}
+    counts["single"] += n - sum(counts.values())
     cases = []
-    for i in range(n):
-        fuel, oxid = rng.sample(names, 2)
-        cases.append(dict(
-            id=i, kind=KINDS[i % len(KINDS)] if n >= len(KINDS) else rng.choice(KINDS),
-            fuel=fuel, tf=reactant_temperature(reactants[fuel]),
-            oxid=oxid, to=reactant_temperature(reactants[oxid]),
-            of=10 ** rng.uniform(-1.0, math.log10(30.0)),
-            p=10 ** rng.uniform(-3.0, 3.0), t=rng.uniform(200.0, 6000.0)))
-    rng.shuffle(cases)
+    for family, count in counts.items():
+        cases += family_cases(family, count, seed, reactants, names)
+    for i, c in enumerate(cases):
+        c["id"] = i
+    random.Random(seed).shuffle(cases)
     return cases
 
 
 def describe(c):
-    return (f"{c['kind'].upper()} fuel {c['fuel']} ({c['tf']:g} K) oxid {c['oxid']} ({c['to']:g} K) "
-            f"o/f={c['of']:.6g} p={c['p']:.6g} bar t={c['t']:.6g} K")
+    reac = " ".join(f"{r['role']} {r['name']} {r['unit']}={r['amount']:.6g} ({r['t']:g} K)" for r in c["reac"])
+    flags = " ".join(f for f in ("ions", "insert", "only") if c.get(f))
+    of = f" o/f={c['of']:.6g}" if c.get("of") is not None else ""
+    ps = ",".join(f"{p:.6g}" for p in c["p"])
+    ts = ",".join(f"{t:.6g}" for t in c["t"])
+    waves = ""
+    if c["kind"] == "shock":
+        waves = " mach1=" + ",".join(f"{m:.6g}" for m in c["mach"]) + (" incd refl eq" if c["reflected"] else " incd eq")
+    return (f"[{c['family']}] {c['kind'].upper()}{' ' + flags if flags else ''} {reac}{of} p={ps} bar t={ts} K"
+            f"{waves}")
 
 
 # ---------------------------------------------------------------- the worker
@@ -154,24 +274,34 @@ class Worker:
         self.recoveries = []
         self.dir = scratch
         self.formulas = library_formulas(os.path.join(scratch, "thermo.lib"))
+        self.waves = None  # the wave references' library, once a wave case needs it
+        self.report = []
 
-    def run(self, lines):
+    def run(self, lines, directory=None):
         v = self.v
-        path = os.path.join(self.dir, "case.inp")
+        directory = directory or self.dir
+        path = os.path.join(directory, "case.inp")
         with open(path, "w", encoding="ascii") as f:
             f.write("\n".join(lines) + "\n")
         v.kio_comm.nlinesset[()] = 0
         for i, line in enumerate(lines, start=1):
             v.setinpline(i, line)
-        out = os.path.join(self.dir, "case.out")
+        out = os.path.join(directory, "case.out")
         if os.path.exists(out):
             os.remove(out)
-        v.py_vorel(self.dir + "/", "case.inp", 1, 1)
+        v.py_vorel(directory + "/", "case.inp", 1, 1)
         report = open(out, encoding="latin-1").read().splitlines() if os.path.exists(out) else []
         converged = (int(v.indx.npt[()]) >= 1 and any(r.lstrip().startswith(RESULTS) for r in report)
                      and not any("CALCULATIONS STOPPED" in r for r in report)
                      and math.isfinite(float(v.prtout.ttt[0])))
         messages = [r.strip() for r in report if MESSAGE.search(r)]
+        if directory != self.dir:  # a wave: every point of the run's record converged
+            import vorel
+
+            cases = vorel.outcome()["cases"]
+            points = [p for c in cases for p in c["points"]]
+            self.report = report
+            return bool(points) and all(p["status"] == "converged" for p in points), messages
         if converged or not self.recover:
             return converged, messages
         return self.recovered(converged, messages)
@@ -200,62 +330,215 @@ class Worker:
         self.recoveries.append(dict(recovered=ok, inserted=a["inserted"]))
         return ok, again
 
-    def lines(self, c, kind, extra):
-        reac = (f"reac fuel {c['fuel']} wt%=100 t,k={c['tf']!r} oxid {c['oxid']} wt%=100 t,k={c['to']!r}")
-        return [f"prob {kind} o/f={c['of']!r} " + extra, reac, "outp short", "end"]
+    def lines(self, c, kind, extra, datasets=()):
+        reac = "reac " + " ".join(f"{r['role']} {r['name']} {r['unit']}={r['amount']!r} t,k={r['t']!r}"
+                                  for r in c["reac"])
+        of = f" o/f={c['of']!r}" if c.get("of") is not None else ""
+        ions = " ions" if c.get("ions") else ""
+        # Lines end at column 132: each assigned list on a line of its own.
+        return [f"prob {kind}{ions}{of}", *("   " + part for part in extra.split()), reac, *datasets, "outp short",
+                "end"]
+
+    @staticmethod
+    def listed(values):
+        return ",".join(repr(float(x)) for x in values)
+
+    def selected(self):
+        """The gases and condensed species the engine selected in its last run, and the
+        elements."""
+        v = self.v
+        ng, ngc, nlm = int(v.indx.ng[()]), int(v.indx.ngc[()]), int(v.indx.nlm[()])
+        names = [v.cdata.prod[j].tobytes().decode("latin-1").rstrip() for j in range(1, ngc + 1)]
+        elements = [v.cdata.elmt[i].tobytes().decode().strip().upper() for i in range(nlm)]
+        condensed = []
+        for n in names[ng:]:
+            if n not in condensed:
+                condensed.append(n)
+        return names[:ng], condensed, elements
+
+    def datasets(self, c):
+        """The insert or only dataset of the case, from the species a TP run at its first
+        state selects; None when there is nothing to insert."""
+        gases, condensed, elements = self.selected()
+        rng = random.Random(c["choice_seed"])
+        if c.get("insert"):
+            return [f"insert {condensed[int(c['pick'] * len(condensed))]}"] if condensed else None
+        keep = []
+        for e in elements:  # every element's own atoms (or its simplest gas) stay
+            own = [g for g in gases if set(self.formulas[g]) == {e}]
+            if own:
+                keep.append(min(own, key=lambda g: sum(self.formulas[g].values())))
+        keep += [g for g in gases if g not in keep and rng.random() < c["keep"]]
+        rows = [""]
+        for name in keep + condensed:  # one dataset, its lines filled to 120 columns
+            if len(rows[-1]) + len(name) + 1 > 115:
+                rows.append("")
+            rows[-1] += " " + name
+        return ["only" + rows[0]] + ["    " + r for r in rows[1:]]
+
+    def wave_library(self):
+        """The test library of the wave references, written once into a folder of its own:
+        its directory and gases."""
+        if self.waves is None:
+            from support import thermo_lib_writer as lib
+            from support.thermp import burcat_gas
+
+            directory = os.path.join(self.dir, "waves")
+            os.makedirs(directory, exist_ok=True)
+            gases = lib.standard_gases() + [burcat_gas("C2H4", "C2H4")]
+            lib.write_library(os.path.join(directory, "thermo.lib"), gases, lib.standard_condensed(),
+                              lib.standard_reactants())
+            open(os.path.join(directory, "trans.lib"), "wb").close()
+            self.waves = (directory, gases)
+        return self.waves
+
+    def wave_case(self, c):
+        """A CJ detonation or a normal shock (incident, and reflected from it) in
+        equilibrium on the wave references' library, against their solutions."""
+        from support import thermo_lib_writer as lib
+        from support import wave_reference as wr
+
+        v = self.v
+        directory, gases = self.wave_library()
+        entries = {e.name.lstrip("*"): e for e in gases}
+        entries["Air"] = lib.standard_reactants()[0]
+        t1, p1 = c["t"][0], c["p"][0]
+        reac = "reac " + " ".join(f"{r['role']} {r['name']} wt%=100 t,k={r['t']!r}" for r in c["reac"])
+        try:
+            if c["kind"] == "det":
+                f, o = entries[c["reac"][0]["name"]], entries[c["reac"][1]["name"]]
+                case = wr.Case(gases, [(f, 1.0 / wr.formula_weight(f)), (o, c["of"] / wr.formula_weight(o))])
+            else:
+                case = wr.Case(gases, [(entries[c["reac"][0]["name"]], 1.0)])
+        except Exception as e:
+            return dict(converged=False, messages=[], sweep_error=f"reference case: {type(e).__name__}: {e}"[:300])
+        if c["kind"] == "det":
+            lines = [f"prob det t,k={t1!r} p,bar={p1!r} o/f={c['of']!r}", reac, "outp siunit", "end"]
+        else:
+            sound = case.gas1(t1, p1)["a"]
+            c["u1"] = [m * sound for m in c["mach"]]
+            lines = [f"prob shock p,bar={p1!r} t,k={t1!r} incd eq" + (" refl eq" if c["reflected"] else ""),
+                     "   u1=" + ",".join(f"{u:.6f}" for u in c["u1"]), reac, "outp siunit", "end"]
+        ok, messages = self.run(lines, directory)
+        result = dict(converged=ok, messages=messages, recoveries=[])
+        if ok:
+            result["engine"] = self.wave_points(c)
+        try:
+            result["cantera"] = self.wave_reference(case, c)
+        except Exception as e:
+            result["cantera_error"] = f"{type(e).__name__}: {e}"[:200]
+        return result
+
+    def wave_points(self, c):
+        v = self.v
+        t1, p1 = c["t"][0], c["p"][0]
+        if c["kind"] == "det":
+            m1 = float(v.inpt.wmix[()])
+            p, t, m = float(v.prtout.ppp[0]) / p1, float(v.prtout.ttt[0]) / t1, float(v.prtout.wm[0]) / m1
+            return [dict(p=p, t=t, m=m, rho=p * m / t, vel=float(v.rockt.sonvel[0]), mach=float(v.rockt.vmoc[0]))]
+        starts = [k for k, line in enumerate(self.report) if line.startswith(" SHOCKED GAS (")]
+        sections = [self.report[a:b] for a, b in zip(starts, starts[1:] + [len(self.report)])]
+
+        def rows(section, label):
+            line = next(l for l in section if l[:16] == " " + label.ljust(15))
+            return [float(line[16 + 9 * k:25 + 9 * k]) for k in range((len(line) - 16) // 9)]
+
+        out = []
+        for k in range(len(c["u1"])):
+            out.append(dict(p=rows(sections[0], "P, BAR")[k] / p1, t=rows(sections[0], "T, K")[k] / t1,
+                            rho=rows(sections[0], "RHO2/RHO1")[k], u2=rows(sections[0], "U2, M/SEC")[k],
+                            v2=rows(sections[0], "V2, M/SEC")[k]))
+            if c["reflected"]:
+                out.append(dict(p=rows(sections[1], "P, BAR")[k] / p1, t5=rows(sections[1], "T, K")[k],
+                                speed=rows(sections[1], "U5, M/SEC")[k]))
+        return out
+
+    def wave_reference(self, case, c):
+        t1, p1 = c["t"][0], c["p"][0]
+        if c["kind"] == "det":
+            cj = case.chapman_jouguet(t1, p1)
+            return [{q: cj[q] for q in ("p", "t", "m", "rho", "vel", "mach")}]
+        out = []
+        for u1 in c["u1"]:
+            incident = case.incident_shock(u1, t1, p1, "eq")
+            out.append({q: incident[q] for q in ("p", "t", "rho", "u2", "v2")})
+            if c["reflected"]:
+                out.append(case.reflected_shock(incident, t1, p1, "eq"))
+        return out
 
     def case(self, c):
         v = self.v
         kind = c["kind"]
-        tp = f"p,bar={c['p']!r} t,k={c['t']!r}"
+        if kind in ("det", "shock"):
+            return self.wave_case(c)
+        p0, t0 = c["p"][0], c["t"][0]
+        tp = f"p,bar={self.listed(c['p'])} t,k={self.listed(c['t'])}"
         self.recoveries = []
-        if kind in ("tp", "hp"):
-            extra = tp if kind == "tp" else f"p,bar={c['p']!r}"
-        else:
-            ok, messages = self.run(self.lines(c, "tp", tp))
+        datasets = ()
+        needs_tp = kind != "tp" and (kind != "hp" or c.get("assigned_from_tp")) or c.get("insert") or c.get("only")
+        if needs_tp:
+            ok, messages = self.run(self.lines(c, "tp", f"p,bar={p0!r} t,k={t0!r}"))
             if not ok:
                 return dict(converged=False, messages=["(the TP point for the assigned values) " + m
                                                        for m in messages])
-            s, vol = float(v.prtout.ssum[0]), float(v.prtout.vlm[0])
-            extra = {"sp": f"p,bar={c['p']!r} s/r={s!r}", "tv": f"t,k={c['t']!r} v,cc/g={vol / 100.0!r}",
+            s, h, vol = float(v.prtout.ssum[0]), float(v.prtout.hsum[0]), float(v.prtout.vlm[0])
+            if c.get("insert") or c.get("only"):
+                datasets = self.datasets(c)
+                if datasets is None:
+                    return dict(converged=False, messages=[], skipped="no condensed species to insert")
+        if kind == "tp":
+            extra = tp
+        elif kind == "hp":
+            extra = f"p,bar={p0!r}" + (f" h/r={h!r}" if c.get("assigned_from_tp") else "")
+        else:
+            extra = {"sp": f"p,bar={p0!r} s/r={s!r}", "tv": f"t,k={t0!r} v,cc/g={vol / 100.0!r}",
                      "uv": f"v,cc/g={vol / 100.0!r}", "sv": f"s/r={s!r} v,cc/g={vol / 100.0!r}"}[kind]
-        ok, messages = self.run(self.lines(c, kind, extra))
+        ok, messages = self.run(self.lines(c, kind, extra, datasets))
         result = dict(converged=ok, messages=messages, recoveries=self.recoveries)
         self.recoveries = []
+        points = self.points(c)
         if ok:
-            result["engine"] = self.engine_point()
+            npt = min(int(v.indx.npt[()]), len(points))
+            result["engine"] = [self.engine_point(k) for k in range(1, npt + 1)]
+            if npt < len(points):
+                result.update(converged=False, lost=f"{npt} of {len(points)} points")
         try:
-            result["cantera"] = self.reference_in_time(kind, c)
+            result["cantera"] = self.reference_in_time(kind, c, points)
         except Exception as e:  # Cantera does not solve every state
             result["cantera_error"] = f"{type(e).__name__}: {e}"[:200]
         return result
 
-    def reference_in_time(self, kind, c):
+    def points(self, c):
+        """The assigned (T, P) of each point in the order the engine runs them."""
+        return [(t, p) for p in c["p"] for t in c["t"]] if c["kind"] == "tp" else [(c["t"][0], c["p"][0])]
+
+    def reference_in_time(self, kind, c, points):
         def expired(signum, frame):
             raise TimeoutError(f"no answer from the reference within {REFERENCE_LIMIT} s")
 
         previous = signal.signal(signal.SIGALRM, expired)
         signal.alarm(REFERENCE_LIMIT)
         try:
-            return self.reference(kind, c)
+            return self.reference(kind, c, points)
         finally:
             signal.alarm(0)
             signal.signal(signal.SIGALRM, previous)
 
-    def engine_point(self):
+    def engine_point(self, k):
         v = self.v
         ng = int(v.indx.ng[()])
-        en = v.comp.en[:ng, 0]
+        en = v.comp.en[:ng, k - 1]
         names = [v.cdata.prod[j].tobytes().decode("latin-1").rstrip() for j in range(1, ng + 1)]
         total = float(en.sum())
-        return dict(t=float(v.prtout.ttt[0]), h=float(v.prtout.hsum[0]), s=float(v.prtout.ssum[0]),
-                    wm=float(v.prtout.wm[0]), x={n: float(e) / total for n, e in zip(names, en)})
+        return dict(t=float(v.prtout.ttt[k - 1]), h=float(v.prtout.hsum[k - 1]), s=float(v.prtout.ssum[k - 1]),
+                    wm=float(v.prtout.wm[k - 1]), x={n: float(e) / total for n, e in zip(names, en)})
 
-    def reference(self, kind, c):
-        """Cantera on the species the engine selected for this case, at the assigned state
-        the engine was given, in the engine's mass basis. The element totals come from the
-        reactants' own formulas: an equilibrium that changed its components leaves
-        inpt.b0p (like miscr.a) in another basis."""
+    def reference(self, kind, c, points):
+        """Cantera on the species the engine selected for this case, at each assigned state
+        the engine was given, in the engine's mass basis: a list with one entry per point,
+        each the reference's state or the reason it is not counted as solved. The element
+        totals come from the reactants' own formulas: an equilibrium that changed its
+        components leaves inpt.b0p (like miscr.a) in another basis."""
         import cantera as ct
         from support import cantera_reference as cr
 
@@ -270,35 +553,79 @@ class Worker:
             formula = self.formulas[v.cdata.prod[j].tobytes().decode("latin-1").rstrip()]
             for i, e in enumerate(elements):
                 v.miscr.a[i, j - 1] = formula.get(e.upper(), 0.0)
-        oxf = float(v.inpt.oxf[0])
         weight = {e.upper(): float(v.miscr.atwt[i]) for i, e in enumerate(elements)}
 
-        def per_kg(name):  # kg-atoms of each element per kg of the reactant
+        def atoms(name):
             formula = self.formulas[name]
-            m = sum(n * weight.get(e.upper(), 0.0) for e, n in formula.items())
-            return [formula.get(e.upper(), 0.0) / m for e in elements]
+            return [formula.get(e.upper(), 0.0) for e in elements], \
+                sum(n * weight.get(e.upper(), 0.0) for e, n in formula.items())
 
-        ox, fu = per_kg(c["oxid"]), per_kg(c["fuel"])
-        b0 = [(oxf * o + f) / (1.0 + oxf) for o, f in zip(ox, fu)]
+        if c.get("of") is not None:  # per kg of each side, mixed by O/F
+            sides = {}
+            for r in c["reac"]:
+                a, m = atoms(r["name"])
+                sides[r["role"]] = [x / m for x in a]
+            oxf = float(v.inpt.oxf[0])
+            b0 = [(oxf * o + f) / (1.0 + oxf) for o, f in zip(sides["oxid"], sides["fuel"])]
+        else:  # moles of each reactant
+            total_mass = sum(r["amount"] * atoms(r["name"])[1] for r in c["reac"])
+            b0 = [sum(r["amount"] * atoms(r["name"])[0][i] for r in c["reac"]) / total_mass for i in range(nlm)]
         mass = sum(b * ct.Element(cr._cantera_element(e)).weight for b, e in zip(b0, elements))
         ref = cr.Reference([b / mass for b in b0])
-        mr = v.miscr
-        t, p = float(v.prtout.ttt[0]), float(v.inpt.p[0])
+        mr, th = v.miscr, v.therm
+        top = float(th.tg[3])
         vol = float(v.inpt.v[0])
-        args = {"tp": dict(t=float(v.inpt.t[0]), p=p), "hp": dict(h=float(mr.hsub0[()]) / mass, p=p),
-                "sp": dict(s=float(mr.s0[()]) / mass, p=p), "tv": dict(t=float(v.inpt.t[0]), v=vol / mass),
-                "uv": dict(h=float(mr.hsub0[()]) / mass, v=vol / mass),
-                "sv": dict(s=float(mr.s0[()]) / mass, v=vol / mass)}[kind]
-        res = ref.equilibrate(kind.upper(), **args)
-        if not all(math.isfinite(res[q]) for q in ("T", "h", "s", "wm")):
-            raise ValueError("no finite solution")
-        del t
-        return dict(t=res["T"], h=res["h"] * mass, s=res["s"] * mass, wm=res["wm"] / mass,
-                    x={k: float(x) for k, x in res["X"].items()})
+        out = []
+        for t, p in points:
+            args = {"tp": dict(t=t, p=p), "hp": dict(h=float(mr.hsub0[()]) / mass, p=p),
+                    "sp": dict(s=float(mr.s0[()]) / mass, p=p), "tv": dict(t=t, v=vol / mass),
+                    "uv": dict(h=float(mr.hsub0[()]) / mass, v=vol / mass),
+                    "sv": dict(s=float(mr.s0[()]) / mass, v=vol / mass)}[kind]
+            try:
+                res = cr.on_temperature(ref, kind[0], args[kind[0]], args["p"], float(th.tg[0]), min(top, 6000.0)) \
+                    if kind in ("hp", "sp") else None
+                res = res or ref.equilibrate(kind.upper(), **args)
+            except Exception as e:
+                out.append(dict(unsolved=f"{type(e).__name__}: {e}"[:200]))
+                continue
+            why = unsolved(kind, args, res, float(th.tg[0]), top)
+            if why:
+                out.append(dict(unsolved=why))
+                continue
+            out.append(dict(t=res["T"], h=res["h"] * mass, s=res["s"] * mass, wm=res["wm"] / mass,
+                            x={k: float(x) for k, x in res["X"].items()}))
+        return out
+
+
+def unsolved(kind, args, res, lowest, top):
+    """Why the reference's answer does not count as a solution (None when it does): a
+    temperature outside the species data, or an assigned value it does not meet."""
+    if not all(math.isfinite(res[q]) for q in ("T", "h", "s", "wm")):
+        return "no finite solution"
+    if not lowest <= res["T"] <= top:
+        return f"T = {res['T']:.6g} K, outside the data's {lowest:g}-{top:g} K"
+    scale = max(abs(res["h"]), res["T"] * res["ngas"])
+    if kind in ("hp", "uv"):
+        got = res["h"] if kind == "hp" else res["u"]
+        if abs(got - args["h"]) > 1e-7 * scale:
+            return f"h/R {got:.10g} where {args['h']:.10g} is assigned"
+    if kind in ("sp", "sv") and abs(res["s"] - args["s"]) > 1e-7 * max(abs(args["s"]), res["ngas"]):
+        return f"s/R {res['s']:.10g} where {args['s']:.10g} is assigned"
+    if kind in ("tv", "uv", "sv") and abs(res["lnv"] - math.log(args["v"] * 1e-5 * GAS_CONSTANT / 8314.51)) > 1e-6:
+        return "the assigned volume is not met"
+    return None
+
+
+WAVE_TOLERANCE = 5e-4  # relative: the wave values come from the report's printed digits
 
 
 def agrees(kind, eng, ref):
     """None when the points agree, else the first quantity that does not."""
+    if kind in ("det", "shock"):
+        for q, want in ref.items():
+            if not math.isclose(eng[q], want, rel_tol=WAVE_TOLERANCE):
+                return f"{q} {eng[q]:.6g} vs {want:.6g}"
+        return None
     if kind in ("hp", "sp", "uv", "sv") and abs(eng["t"] - ref["t"]) > 0.05:
         return f"T {eng['t']:.4f} vs {ref['t']:.4f}"
     for name, xr in ref["x"].items():
@@ -404,7 +731,7 @@ def read_line(proc, deadline):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--cases", type=int, default=2000)
-    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--seed", type=int, default=26)
     ap.add_argument("--workers", type=int, default=max(1, (os.cpu_count() or 2) - 1))
     ap.add_argument("--limit", type=float, default=60.0, help="seconds per case (engine and Cantera)")
     ap.add_argument("--recover", action="store_true", help="failed cases go on through the command's recovery")
@@ -430,42 +757,57 @@ def main():
     converged = [i for i, r in results.items() if r["converged"]]
     crashed = [i for i, r in results.items() if r.get("outcome") == "crash"]
     hung = [i for i, r in results.items() if r.get("outcome") == "timeout"]
-    silent = [i for i, r in results.items()
-              if not r["converged"] and not r["messages"] and "outcome" not in r and "sweep_error" not in r]
+    skipped = [i for i, r in results.items() if "skipped" in r]
+    silent = [i for i, r in results.items() if not r["converged"] and not r["messages"] and "outcome" not in r
+              and "sweep_error" not in r and "skipped" not in r and "lost" not in r]
     sweep_errors = [i for i, r in results.items() if "sweep_error" in r]
-    both = [i for i in converged if "cantera" in results[i]]
-    disagree = {i: agrees(by_id[i]["kind"], results[i]["engine"], results[i]["cantera"]) for i in both}
-    disagree = {i: d for i, d in disagree.items() if d}
-    fails_cantera_solves = [i for i, r in results.items() if not r["converged"] and "cantera" in r]
+    # A case the reference solves: every one of its points inside the data and meeting
+    # its assigned value.
+    solved = [i for i, r in results.items() if r.get("cantera") and not any("unsolved" in x for x in r["cantera"])]
+    unanswered = {i: (r.get("cantera_error") or next((x["unsolved"] for x in r.get("cantera", []) if "unsolved" in x),
+                                                     "no reference")) for i, r in results.items()
+                  if i not in solved and i not in skipped and "outcome" not in r}
+    both = [i for i in solved if results[i]["converged"]]
+    disagree = {}
+    for i in both:
+        r = results[i]
+        for k, (eng, ref) in enumerate(zip(r["engine"], r["cantera"]), start=1):
+            d = agrees(by_id[i]["kind"], eng, ref)
+            if d:
+                disagree[i] = f"point {k}: {d}" if len(r["engine"]) > 1 else d
+                break
+    fails_cantera_solves = [i for i in solved if not results[i]["converged"]]
 
     print(f"cases {n}, seed {a.seed}, {time.monotonic() - started:.0f} s"
           + (", through the command's recovery" if a.recover else ""))
     if a.recover:
         rec = [i for i, r in results.items() if any(x.get("recovered") for x in r.get("recoveries", []))]
-        solved = [i for i, r in results.items() if "cantera" in r]
-        conv_solved = [i for i in solved if results[i]["converged"]]
-        print(f"recovered {len(rec)}; of the {len(solved)} cases Cantera solves, {len(conv_solved)} converge "
-              f"({100.0 * len(conv_solved) / max(len(solved), 1):.2f}%)")
         inserted = {}
         for i in rec:
             for x in results[i]["recoveries"]:
                 if x.get("recovered"):
                     key = " ".join(x["inserted"]) or "(alone)"
                     inserted[key] = inserted.get(key, 0) + 1
-        print("  inserted: " + ", ".join(f"{k} {v}" for k, v in sorted(inserted.items(), key=lambda kv: -kv[1])))
+        print(f"recovered {len(rec)}; inserted: "
+              + ", ".join(f"{k} {v}" for k, v in sorted(inserted.items(), key=lambda kv: -kv[1])))
     print(f"converged {len(converged)} ({100.0 * len(converged) / n:.1f}%); ended with failure messages "
-          f"{n - len(converged) - len(crashed) - len(hung) - len(silent) - len(sweep_errors)}; "
+          f"{n - len(converged) - len(crashed) - len(hung) - len(silent) - len(sweep_errors) - len(skipped)}; "
           f"crashed {len(crashed)}; timed out {len(hung)}; failed without a message {len(silent)}; "
-          f"sweep errors {len(sweep_errors)}")
-    for kind in KINDS:
-        ids = [c["id"] for c in cases if c["kind"] == kind]
-        conv = sum(1 for i in ids if results[i]["converged"])
-        cb = [i for i in ids if i in both]
-        ag = sum(1 for i in cb if i not in disagree)
-        print(f"  {kind.upper()}: {len(ids)} cases, converged {conv}; both solved {len(cb)}, agree {ag}")
-    if both:
-        print(f"agreement with Cantera: {len(both) - len(disagree)} of {len(both)} "
-              f"({100.0 * (len(both) - len(disagree)) / len(both):.1f}%)")
+          f"sweep errors {len(sweep_errors)}; nothing to insert {len(skipped)}")
+    good = len(both) - len(disagree)
+    print(f"of the {len(solved)} cases the reference solves, {len(both)} converge and {good} agree "
+          f"({100.0 * good / max(len(solved), 1):.2f}%)")
+    families = sorted({c["family"] for c in cases}, key=list(FAMILIES).index)
+    for family in families:
+        for kind in KINDS:
+            ids = [c["id"] for c in cases if c["kind"] == kind and c["family"] == family]
+            if not ids:
+                continue
+            conv = sum(1 for i in ids if results[i]["converged"])
+            sv = [i for i in ids if i in solved]
+            ag = sum(1 for i in sv if i in both and i not in disagree)
+            print(f"  {family} {kind.upper()}: {len(ids)} cases, converged {conv}; the reference solves {len(sv)}, "
+                  f"converged and agree {ag}")
     for title, ids in (("crashed", crashed), ("timed out", hung), ("failed without a message", silent),
                        ("sweep errors", sweep_errors)):
         for i in sorted(ids):
@@ -473,10 +815,13 @@ def main():
     print(f"disagreements ({len(disagree)}):")
     for i in sorted(disagree):
         print(f"  {describe(by_id[i])}: {disagree[i]}")
-    print(f"cases the engine fails and Cantera solves ({len(fails_cantera_solves)}):")
+    print(f"cases the engine fails and the reference solves ({len(fails_cantera_solves)}):")
     for i in sorted(fails_cantera_solves):
         m = results[i]["messages"]
-        print(f"  {describe(by_id[i])}: {m[-1] if m else ''}")
+        print(f"  {describe(by_id[i])}: {results[i].get('lost', '')} {m[-1] if m else ''}")
+    print(f"cases the reference does not answer ({len(unanswered)}):")
+    for i in sorted(unanswered):
+        print(f"  {describe(by_id[i])}: {unanswered[i]}")
     return 1 if crashed or hung or silent else 0
 
 

@@ -3,8 +3,9 @@
 // away), the state with the phase has no solution; the steps are held back by the gas
 // moles, which must grow many times over, and the phase's moles run negative long before
 // the corrections are small enough for the negative-moles test: the iteration limit ends
-// the point. Such a point converges from the estimate a case starts with, so it is tried
-// once more from that one.
+// the point. A gas carried across a long step (from 3700 K to 320 K, where graphite and
+// water come in) can run out of passes in the same way. Such a point converges from the
+// estimate a case starts with, so it is tried once more from that one.
 #include "equilibrium/carried_point.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ void seed_estimate(int k) {
 void carried_point(bool final_attempt) {
   const int k = indx.npt;
   const double t_start = miscr.tt;
-  const bool retry = indx.npr != 0 && k >= 1 && k <= max_points;
+  const bool retry = k >= 1 && k <= max_points;
   equilibrium::solve_point(final_attempt && !retry);
   // Converged, or kept by the temperature-range stop: the point is done.
   if (!retry || miscr.tt != 0.0 || indx.npt != k - 1) return;

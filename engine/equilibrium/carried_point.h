@@ -4,7 +4,7 @@ namespace vorel {
 
 // The equilibrium of point indx.npt when its estimate was carried from an earlier point
 // (by seten, or left by the last point): eqlbrm, and once more from a fresh estimate when
-// the carried one held condensed species and the point failed. Set the point's state as
+// the point failed. Set the point's state as
 // for eqlbrm; the results and the failure exit are those of eqlbrm. Unless it is the final
 // attempt at the point, a failure leaves the "CALCULATIONS STOPPED" line unwritten.
 void carried_point(bool final_attempt = true);

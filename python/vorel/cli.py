@@ -65,6 +65,8 @@ HINTS = {
     "electron_balance": "drop the ions option, or give a temperature at which ions matter",
     "temperature_range": "the point lies beyond the species data: assign a state within the library's "
                          "temperature range",
+    "frozen_range": "the frozen composition leaves its species data here: expand in equilibrium, or freeze "
+                    "later (a larger nfz)",
     "missing_input": "give an existing input file",
     "cannot_open": "run in a directory you can write, with files that are not in use",
     "input_format": "every line must belong to a dataset: start it with a keyword (prob, reac, only, omit, "
@@ -447,7 +449,9 @@ def case_problem(c):
         else:
             said = [m for m in first["messages"] if m["kind"] in (first["kind"], "stopped")]
             text += (", point " + str(first["number"]) if len(lost) > 1 else "") + ": "
-            text += with_hint(messages(said or first["messages"]), first["kind"])
+            # a frozen expansion's stop is its composition's, not an assigned state's
+            kind = "frozen_range" if first.get("frozen") and first["kind"] == "temperature_range" else first["kind"]
+            text += with_hint(messages(said or first["messages"]), kind)
     if c["messages"]:
         text += f": {messages(c['messages'])}"
     return text
@@ -567,14 +571,14 @@ def warning_lines(case, record):
 
 
 def recovered_warning_lines(case, accounts):
-    """The warnings of the recovery's runs whose results it kept, with the report of each."""
+    """The warnings of the recovery's runs whose reports it kept, with the report of each."""
     lines = []
     for a in accounts:
         kept = [x for x in a["attempts"] if a.get("report") and x["report"] == a["report"]][:1] + a["remaining"]
         for x in kept:
             for w in (x["result"] or {}).get("warnings", []):
                 where = f", point {w['point']}" if w["point"] is not None else ""
-                lines.append(f"warning in {case}, case {a['case']}, recovered in {x['report']}{where}: {w['text']}")
+                lines.append(f"warning in {case}, case {a['case']}, recovery run {x['report']}{where}: {w['text']}")
     return lines
 
 

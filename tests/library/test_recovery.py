@@ -17,8 +17,11 @@ CASES = {
     # ice must be there from the start: the gas-only iteration ends in a singular matrix
     # and the iteration limit
     "cold": ["prob tp p,bar=1 t,k=250 o/f=4", CH4_O2, "end"],
-    # an enthalpy no product reaches: no insert helps, the second pressure is run alone
-    "unreachable": ["prob hp p,bar=1,10 h/r=-30000 o/f=8", H2_O2, "end"],
+    # the oxygen left over has no product to go to: no insert helps, the second pressure
+    # is run alone
+    "unreachable": ["prob tp p,bar=1,10 t,k=250 o/f=8", H2_O2, "only H2O H2O(cr)", "end"],
+    # an enthalpy no product reaches: said so, and nothing is tried
+    "below_data": ["prob hp p,bar=1,10 h/r=-30000 o/f=8", H2_O2, "end"],
     "good": ["prob tp p,bar=1 t,k=3000 o/f=8", H2_O2, "end"],
     # water at 300 K, 1 bar: nearly all liquid, the point converges with a warning
     "water": ["prob tp p,bar=1 t,k=300 o/f=7.936", H2_O2, "insert H2O(L)", "end"],
@@ -118,8 +121,16 @@ def test_remaining_points_run_as_a_case_of_their_own(cases):
     (part,) = account["remaining"]
     assert part["points"]["p"] == [2, None]  # the second pressure, alone
     prob = open(part["input"]).read().splitlines()[0]
-    assert prob.startswith("prob hp p,bar=10 ") and "h/r=-30000" in prob
+    assert prob.startswith("prob tp p,bar=10 ") and "t,k=250" in prob
     assert any("the points after it run as a case of their own" in line for line in result["lines"])
+
+
+def test_an_enthalpy_below_the_data_is_said_and_not_recovered(cases):
+    result = cli.run(str(cases["below_data"]))
+    assert result["status"] == cli.FAILED and result["recoveries"] == []
+    (line,) = result["lines"]
+    assert "ASSIGNED H/R = -30000.0000 LIES BELOW THE EQUILIBRIUM AT 200.00 K" in line
+    assert "the point lies beyond the species data" in line
 
 
 def test_good_case_runs_no_recovery(cases):
@@ -172,7 +183,7 @@ def test_warnings_of_a_recovered_run_are_passed_on(cases):
     report = lines[0].split("(see ")[1].rstrip(")")
     assert "run again with insert H2O(L): 2 of 2 points converged" in lines[0]
     for k, line in enumerate(lines[1:], start=1):
-        assert line.startswith(f"vorel: warning in {case}, case 1, recovered in {report}, point {k}: WARNING! "
+        assert line.startswith(f"vorel: warning in {case}, case 1, recovery run {report}, point {k}: WARNING! "
                                f"RESULTS MAY BE WRONG FOR POINT {k} DUE TO LOW MOLE FRACTION OF GASES (")
     assert len(lines) == 3
 

@@ -116,10 +116,11 @@ def test_directory_that_cannot_be_written(args):
     (["prob tp p,bar=1 t,k=3000", "reac fuel CH4 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15", "only H2O O2",
       "end"], "FATAL ERROR"),  # no product holds carbon
     (["reac fuel H2 wt%=100 t,k=298.15", "end"], "FATAL ERROR"),
-    # a cold, carbon-rich equilibrium that needs graphite from the start
-    (["prob hp p,bar=806.207 o/f=6.67205", "reac fuel C5H7NO wt%=100 t,k=298.15 oxid C5H2Cl3 wt%=100 t,k=298.15",
-      "end"], "; a condensed product is missing from the start: name it in an insert dataset "
-              "(for carbon-rich mixtures: insert C(gr))"),
+    # an enthalpy below that of the equilibrium at the data's lowest temperature
+    (["prob hp p,bar=1 h/r=-2100 o/f=8", "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15", "end"],
+     ": ASSIGNED H/R = -2100.0000 LIES BELOW THE EQUILIBRIUM AT 200.00 K (H/R = -1963.2690), THE LOWEST "
+     "TEMPERATURE OF THE DATA (EQLBRM); CALCULATIONS STOPPED AFTER POINT 0(EQLBRM); the point lies beyond the "
+     "species data: assign a state within the library's temperature range"),
 ])
 def test_failed_run(tmp_path, lines, why):
     (tmp_path / "bad.inp").write_text("\n".join(lines) + "\n")

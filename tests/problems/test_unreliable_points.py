@@ -64,3 +64,6 @@ def test_a_stopped_frozen_expansion_says_its_rule_and_the_columns_it_lost(tmp_pa
     said = f"THE FROZEN EXPANSION STOPPED: {lost} MORE EXIT COLUMNS NOT COMPUTED (ROCKET)"
     assert [m["text"] for m in record["messages"]] == [said]
     assert result["status"] == 3
+    (line,) = result["lines"]
+    assert f"point {stopped['number']} lost: " in line and rule in line and said in line
+    assert "expand in equilibrium, or freeze later (a larger nfz)" in line

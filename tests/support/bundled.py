@@ -71,32 +71,10 @@ class Mixture:
                     h=res["h"] * m, s=res["s"] * m, wm=res["wm"] / m)
 
     def on_temperature(self, prop, target, p, lo=250.0, hi=2500.0):
-        """The equilibrium at p whose h/R or s/R is the target, by regula falsi (Illinois)
-        on T over [lo, hi]: both rise with T, and across a phase change, where their slope
-        jumps, a secant step from one side can stall."""
-        def f(t):
-            return self.reference.equilibrate("TP", t=t, p=p)[prop] - target
-
-        f_lo, f_hi = f(lo), f(hi)
-        assert f_lo < 0.0 < f_hi
-        side = 0
-        while hi - lo > 1e-7:
-            t = (lo * f_hi - hi * f_lo) / (f_hi - f_lo)
-            v = f(t)
-            if v == 0.0 or abs(v) <= 1e-12 * abs(target):
-                lo = hi = t
-                break
-            if v < 0.0:
-                lo, f_lo = t, v
-                if side == -1:
-                    f_hi *= 0.5
-                side = -1
-            else:
-                hi, f_hi = t, v
-                if side == 1:
-                    f_lo *= 0.5
-                side = 1
-        return self.reference.equilibrate("TP", t=0.5 * (lo + hi), p=p)
+        """The equilibrium at p whose h/R or s/R is the target, bracketed on T over [lo, hi]."""
+        res = cr.on_temperature(self.reference, prop, target, p, lo, hi)
+        assert res is not None, (prop, target, p, lo, hi)
+        return res
 
 
 def column(k):

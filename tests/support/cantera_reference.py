@@ -535,3 +535,50 @@ class Reference:
 
     def _sp(self, s, P, T):
         return self._on_temperature("s", s, P, t0=T)
+
+
+def on_temperature(ref, prop, target, p, lo, hi):
+    """The equilibrium of Reference ref at p bar whose h/R or s/R (prop "h" or "s") is the
+    target, by regula falsi (Illinois) on T between lo and hi over (T, P) equilibria (both
+    rise with T; across a phase change their slope jumps, where a secant step from one side
+    can stall). Where the bracket closes on a temperature at which one condensed phase
+    turns into another, the answer is both phases there, mixed in the proportion that meets
+    the target. None when the target is not bracketed."""
+
+    def at(t):
+        return ref.equilibrate("TP", t=t, p=p)
+
+    f_lo, f_hi = at(lo)[prop] - target, at(hi)[prop] - target
+    if not f_lo < 0.0 < f_hi:
+        return None
+    side = 0
+    for _ in range(400):
+        if hi - lo <= 1e-9 * hi:
+            break
+        t = (lo * f_hi - hi * f_lo) / (f_hi - f_lo)
+        if not lo < t < hi:
+            t = 0.5 * (lo + hi)
+        f = at(t)[prop] - target
+        if f == 0.0 or abs(f) <= 1e-12 * abs(target):
+            return at(t)
+        if f < 0.0:
+            lo, f_lo = t, f
+            if side == -1:
+                f_hi *= 0.5
+            side = -1
+        else:
+            hi, f_hi = t, f
+            if side == 1:
+                f_lo *= 0.5
+            side = 1
+    a, b = at(lo), at(hi)
+    if abs(b[prop] - a[prop]) <= 1e-9 * max(abs(target), 1.0):
+        return a if abs(f_lo) < abs(f_hi) else b
+    x = (target - a[prop]) / (b[prop] - a[prop])  # a plateau of two phases
+    mix = dict(a)
+    for q in ("h", "s"):
+        mix[q] = (1 - x) * a[q] + x * b[q]
+    mix["T"] = 0.5 * (lo + hi)
+    mix["condensed"] = {n: (1 - x) * a["condensed"].get(n, 0.0) + x * b["condensed"].get(n, 0.0)
+                        for n in set(a["condensed"]) | set(b["condensed"])}
+    return mix
