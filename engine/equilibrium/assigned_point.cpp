@@ -164,7 +164,10 @@ void assigned_point(bool carried) {
   const int k = indx.npt;
   const Assigned a{miscl.hp != 0, miscl.sp != 0};
   const bool search = (a.hp || a.sp) && !miscl.tp && !miscl.vol && indx.nc != 0 && k >= 1 && k <= max_points;
-  if (carried)
+  // An estimate that holds condensed species (an earlier point's, or the insert dataset's
+  // at the first point) is only a first guess: a failure from it is tried from the case's
+  // start.
+  if (carried || indx.npr != 0)
     carried_point(!search);
   else
     equilibrium::solve_point(!search);

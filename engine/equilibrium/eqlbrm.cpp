@@ -280,8 +280,12 @@ bool gas_settled(double totn) {
   if (indx.npr == 0 || comp.enn >= totn || comp.enn < single_1e_4 * totn) return true;
   const int k = point();
   if (std::abs(miscr.x(misci.iq1)) > total_moles_tolerance) return false;
-  for (int j = 1; j <= indx.ng; ++j)
-    if (std::abs(comp.deln(j)) * comp.en(j, k) / comp.enn > species_tolerance) return false;
+  // A gas still rising is weighed at the amount its whole correction gives, not at the
+  // part of it the step factor let through: vapour over ice warmed by 70 K rises 1400-fold.
+  for (int j = 1; j <= indx.ng; ++j) {
+    const double rise = comp.deln(j) > 0.0 ? std::exp(std::fmin(comp.deln(j), widest_cutoff)) : 1.0;
+    if (std::abs(comp.deln(j)) * comp.en(j, k) * rise / comp.enn > species_tolerance) return false;
+  }
   const double share = comp.enn / totn;
   for (int i = 1; i <= indx.nlm; ++i) {
     if (std::abs(miscr.b0(i)) < single_1e_6) continue;

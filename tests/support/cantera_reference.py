@@ -572,8 +572,19 @@ def on_temperature(ref, prop, target, p, lo, hi):
                 f_lo *= 0.5
             side = 1
     a, b = at(lo), at(hi)
-    if abs(b[prop] - a[prop]) <= 1e-9 * max(abs(target), 1.0):
+    # Steep, or the multiphase solver's own scatter near a dew point, not a jump: a phase
+    # change's jump is orders of magnitude larger.
+    if abs(b[prop] - a[prop]) <= 1e-5 * max(abs(target), 1.0):
         return a if abs(f_lo) < abs(f_hi) else b
+    # A jump: a plateau of two phases when one phase's data end where the other's begin;
+    # a phase whose data end with no other to take over leaves no equilibrium there.
+    t_m = 0.5 * (lo + hi)
+    ranges = {name: (first, last) for name, _, first, last in ref.condensed}
+    below = [n for n, v in a["condensed"].items() if v > 0.0 and abs(ranges[n][1] - t_m) <= 1e-6 * t_m]
+    above = [n for n, v in b["condensed"].items() if v > 0.0 and abs(ranges[n][0] - t_m) <= 1e-6 * t_m]
+    if not below or not above:
+        raise ValueError(f"no equilibrium meets the target: it jumps across it at {t_m:.6g} K, where the data "
+                         f"of a condensed phase end")
     x = (target - a[prop]) / (b[prop] - a[prop])  # a plateau of two phases
     mix = dict(a)
     for q in ("h", "s"):
