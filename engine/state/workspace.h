@@ -44,6 +44,7 @@ struct IterationState {
   int first_eliminated;   // first eliminated element (0: none)
   bool components_changed;
   bool limit_met;         // the iteration limit was met once already
+  bool gas_reseeded;      // a fresh gas phase was started beside the one condensed species
   int over_pressure_removed[max_in_solution + 1];  // left because their gas exceeded P
 
   double electron_potential;  // carried while the electron element is eliminated

@@ -239,3 +239,24 @@ def test_ice_melting_at_assigned_entropy_holds_both_phases(tmp_path, library):
         assert eng["condensed"][phase] == pytest.approx((1 - x if phase == "H2O(cr)" else x) * ref["condensed"][phase] * m,
                                                         rel=1e-4)
     assert eng["h"] == pytest.approx(((1 - x) * ice["h"] + x * liquid["h"]) * m, rel=1e-5)
+
+
+# A point whose estimate fails is tried again from the case's start: a carbon-rich gas
+# carried from 3680 K straight to 320 K (where graphite comes in), and a first point
+# started from an inserted liquid that cannot stand at 926 K.
+@pytest.mark.parametrize("reactants, oxf, p, temperatures, insert, retried", [
+    ("reac fuel C6H11,2M-4en3yl wt%=100 t,k=298.15 oxid C14H6N6O12 wt%=100 t,k=298.15", 0.141407, 0.00224934,
+     (4048.16, 4038.86, 3680.45, 319.751, 223.766), None, 4),
+    ("reac fuel C6H4I2,m wt%=100 t,k=298.15 oxid C8H6O wt%=100 t,k=298.15", 0.221579, 0.663835, (925.774,),
+     "H2O2(L)", 1),
+])
+def test_a_point_that_fails_from_its_estimate_starts_again(tmp_path, library, reactants, oxf, p, temperatures,
+                                                          insert, retried):
+    mix = Mixture(tmp_path, library, reactants, oxf)
+    listed = ",".join(f"{t:g}" for t in temperatures)
+    report = run(tmp_path, library, [f"prob tp p,bar={p:g} t,k={listed} o/f={oxf:g}", reactants]
+                 + ([f"insert {insert}"] if insert else []))
+    assert f" TRY POINT{retried:3d} AGAIN FROM A FRESH ESTIMATE (EQLBRM)" in report
+    assert int(ix.npt) == len(temperatures)
+    for k, t in enumerate(temperatures, start=1):
+        assert_agrees(k, column(k), mix.equilibrium("TP", t=t, p=p), t)
