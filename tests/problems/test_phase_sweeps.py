@@ -243,20 +243,25 @@ def test_ice_melting_at_assigned_entropy_holds_both_phases(tmp_path, library):
 
 # A point whose estimate fails is tried again from the case's start: a carbon-rich gas
 # carried from 3680 K straight to 320 K (where graphite comes in), and a first point
-# started from an inserted liquid that cannot stand at 926 K.
-@pytest.mark.parametrize("reactants, oxf, p, temperatures, insert, retried", [
+# started from an inserted liquid that cannot stand at 926 K. Graphite added beside the
+# heavy hydrocarbons of a gas-only point at 1260 K drives the gas away to nothing: a fresh
+# gas phase beside it converges.
+@pytest.mark.parametrize("reactants, oxf, p, temperatures, insert, said", [
     ("reac fuel C6H11,2M-4en3yl wt%=100 t,k=298.15 oxid C14H6N6O12 wt%=100 t,k=298.15", 0.141407, 0.00224934,
-     (4048.16, 4038.86, 3680.45, 319.751, 223.766), None, 4),
+     (4048.16, 4038.86, 3680.45, 319.751, 223.766), None, " TRY POINT  4 AGAIN FROM A FRESH ESTIMATE (EQLBRM)"),
     ("reac fuel C6H4I2,m wt%=100 t,k=298.15 oxid C8H6O wt%=100 t,k=298.15", 0.221579, 0.663835, (925.774,),
-     "H2O2(L)", 1),
+     "H2O2(L)", " TRY POINT  1 AGAIN FROM A FRESH ESTIMATE (EQLBRM)"),
+    ("reac fuel C8H10 wt%=100 t,k=298.15 oxid C6H3 wt%=100 t,k=298.15", 4.78707, 0.162801,
+     (5893.62, 5762.53, 1259.95, 1014.65, 735.475, 427.066), None,
+     " TRY A FRESH GAS PHASE BESIDE  C(gr)          (EQLBRM)"),
 ])
 def test_a_point_that_fails_from_its_estimate_starts_again(tmp_path, library, reactants, oxf, p, temperatures,
-                                                          insert, retried):
+                                                          insert, said):
     mix = Mixture(tmp_path, library, reactants, oxf)
     listed = ",".join(f"{t:g}" for t in temperatures)
     report = run(tmp_path, library, [f"prob tp p,bar={p:g} t,k={listed} o/f={oxf:g}", reactants]
                  + ([f"insert {insert}"] if insert else []))
-    assert f" TRY POINT{retried:3d} AGAIN FROM A FRESH ESTIMATE (EQLBRM)" in report
+    assert said in report
     assert int(ix.npt) == len(temperatures)
     for k, t in enumerate(temperatures, start=1):
         assert_agrees(k, column(k), mix.equilibrium("TP", t=t, p=p), t)
