@@ -323,13 +323,19 @@ bool restart_without_negative(Next& next) {
   }
   if (j == 0) return false;
   report("(/' TRY REMOVING CONDENSED SPECIES (EQLBRM)')");
+  next = remove_with_fresh_gas(j);
+  return true;
+}
+
+// Condensed species j leaves (a held pair it belongs to ends first) and the gas phase
+// starts afresh.
+Next remove_with_fresh_gas(int j) {
   if (j == misci.jsol || j == misci.jliq) {
     misci.jsol = 0;
     misci.jliq = 0;
   }
   reseed_gas_phase();
-  next = remove_condensed(j);
-  return true;
+  return remove_condensed(j);
 }
 
 // The iteration limit with one condensed species and hardly any gas: start the gas phase

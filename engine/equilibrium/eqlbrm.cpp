@@ -239,11 +239,12 @@ Next iteration_limit() {
                  "(/,I4,' ITERATIONS DID NOT SATISFY CONVERGENCE',/,15x,             ' REQUIREMENTS FOR THE POINT',I5,' (EQLBRM)')",
                  {st.max_iterations, indx.npt});
   if (indx.nc == 0) return Next::fail;
-  // One condensed species and a gas that ran away to nothing: graphite added beside the
-  // heavy hydrocarbons of a gas-only point drives the gas moles down step by step. A fresh
-  // gas phase beside the species converges as the species inserted from the start does;
-  // when the limit comes again, the species goes as well.
-  if (indx.npr == 1 && comp.enn <= single_1e_4 && !st.gas_reseeded && !st.limit_met) {
+  // One condensed species, just added, and a gas that ran away to nothing: graphite added
+  // beside the heavy hydrocarbons of a gas-only point drives the gas moles down step by
+  // step. A fresh gas phase beside the species converges as the species inserted from the
+  // start does; when the limit comes again, the species goes as well.
+  if (indx.npr == 1 && indx.jcond(1) == st.last_inserted && comp.enn <= single_1e_4 && !st.gas_reseeded &&
+      !st.limit_met) {
     st.gas_reseeded = true;
     report("(/' TRY A FRESH GAS PHASE BESIDE ',A16,'(EQLBRM)')", {cdata.prod(indx.jcond(1)).view()});
     reseed_gas_phase();

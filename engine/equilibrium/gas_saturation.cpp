@@ -201,12 +201,7 @@ bool gas_over_pressure(Next& next) {
   }
   if (chosen == 0) return false;
   remember_over_pressure(chosen);
-  if (chosen == misci.jsol || chosen == misci.jliq) {
-    misci.jsol = 0;
-    misci.jliq = 0;
-  }
-  reseed_gas_phase();
-  next = remove_condensed(chosen);
+  next = remove_with_fresh_gas(chosen);
   return true;
 }
 

@@ -53,6 +53,7 @@ Next remove_negative_moles();
 Next remove_condensed(int j);
 Next restart_gas_phase();
 bool restart_without_negative(Next& next);
+Next remove_with_fresh_gas(int j);
 void reseed_gas_phase();
 Next singular_while_iterating();
 void low_temperature_message();
