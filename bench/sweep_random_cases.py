@@ -478,9 +478,14 @@ class Worker:
         needs_tp = kind != "tp" and (kind != "hp" or c.get("assigned_from_tp")) or c.get("insert") or c.get("only")
         if needs_tp:
             ok, messages = self.run(self.lines(c, "tp", f"p,bar={p0!r} t,k={t0!r}"))
-            if not ok:
-                return dict(converged=False, messages=["(the TP point for the assigned values) " + m
-                                                       for m in messages])
+            if not ok:  # an engine failure too: the reference is asked for that TP point
+                result = dict(converged=False, messages=["(the TP point for the assigned values) " + m
+                                                         for m in messages])
+                try:
+                    result["cantera"] = self.reference_in_time("tp", c, [(t0, p0)])
+                except Exception as e:
+                    result["cantera_error"] = f"{type(e).__name__}: {e}"[:200]
+                return result
             s, h, vol = float(v.prtout.ssum[0]), float(v.prtout.hsum[0]), float(v.prtout.vlm[0])
             if c.get("insert") or c.get("only"):
                 datasets = self.datasets(c)
