@@ -4,9 +4,9 @@
 // moles the Newton step asks for swing by orders of magnitude, and the steps the gas moles
 // allow leave the temperature where it is. The equilibrium at an assigned temperature has
 // no such trouble, and both h and s of the equilibrium rise with the temperature at a given
-// pressure: a scan and a bisection on temperature over such equilibria bracket the answer,
-// and the point started from the bracket's nearer end converges (on a plateau of two phases the
-// iteration holds them at their transition, as always).
+// pressure: a scan and a bisection on temperature over such equilibria bracket the
+// answer, and the point started from the bracket's nearer end converges (on a plateau of
+// two phases the iteration holds them at their transition, as always).
 #include "equilibrium/assigned_point.h"
 
 #include <cmath>

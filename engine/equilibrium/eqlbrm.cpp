@@ -284,6 +284,18 @@ bool potentials_settled() {
   return tem <= potential_tolerance;
 }
 
+// Every element with a total of its own is balanced within the tolerance.
+bool elements_balanced(double tolerance) {
+  const int k = point();
+  for (int i = 1; i <= indx.nlm; ++i) {
+    if (std::abs(miscr.b0(i)) < single_1e_6) continue;
+    double sum = 0.0;
+    for (int j = 1; j <= indx.ngc; ++j) sum = sum + comp.en(j, k) * miscr.a(i, j);
+    if (std::abs(miscr.b0(i) - sum) > tolerance) return false;
+  }
+  return true;
+}
+
 // Beside condensed species the tests above weigh the gas by its share of all moles: a gas
 // of a few percent (the vapour and argon over ice) would pass with its fractions still
 // moving by tenths of themselves, and with an element out of balance by more than its
@@ -300,14 +312,7 @@ bool gas_settled(double totn) {
     const double rise = comp.deln(j) > 0.0 ? std::exp(std::fmin(comp.deln(j), widest_cutoff)) : 1.0;
     if (std::abs(comp.deln(j)) * comp.en(j, k) * rise / comp.enn > species_tolerance) return false;
   }
-  const double share = comp.enn / totn;
-  for (int i = 1; i <= indx.nlm; ++i) {
-    if (std::abs(miscr.b0(i)) < single_1e_6) continue;
-    double sum = 0.0;
-    for (int j = 1; j <= indx.ngc; ++j) sum = sum + comp.en(j, k) * miscr.a(i, j);
-    if (std::abs(miscr.b0(i) - sum) > inpt.bcheck * share) return false;
-  }
-  return true;
+  return elements_balanced(inpt.bcheck * comp.enn / totn);
 }
 
 Next convergence_tests(double dlnt) {
@@ -322,12 +327,7 @@ Next convergence_tests(double dlnt) {
     if (std::abs(comp.deln(j) / totn) > species_tolerance) return Next::pass;
     if (comp.en(j, k) < 0.0) return Next::negative_moles;
   }
-  for (int i = 1; i <= indx.nlm; ++i) {
-    if (std::abs(miscr.b0(i)) < single_1e_6) continue;
-    double sum = 0.0;
-    for (int j = 1; j <= indx.ngc; ++j) sum = sum + comp.en(j, k) * miscr.a(i, j);
-    if (std::abs(miscr.b0(i) - sum) > inpt.bcheck) return Next::pass;
-  }
+  if (!elements_balanced(inpt.bcheck)) return Next::pass;
   if (!gas_settled(totn)) return Next::pass;
   if (miscr.trace != 0.0) {
     st.cutoff = st.trace_cutoff;

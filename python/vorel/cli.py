@@ -514,10 +514,17 @@ def recovered_cases(accounts):
 def any_recovered_results(accounts):
     """True when an attempt the recovery kept has converged points."""
     for a in accounts:
-        kept = [x for x in a["attempts"] if a.get("report") and x["report"] == a["report"]] + a["remaining"]
-        if any(x["result"] and x["result"]["converged"] and "beyond_range" not in x["result"] for x in kept):
+        if any(x["result"] and x["result"]["converged"] and "beyond_range" not in x["result"]
+               for x in kept_attempts(a)):
             return True
     return False
+
+
+def kept_attempts(account):
+    """The recovery's runs whose reports it kept: the chosen attempt and the runs of the
+    points a failure cut off."""
+    chosen = [x for x in account["attempts"] if account.get("report") and x["report"] == account["report"]]
+    return chosen[:1] + account["remaining"]
 
 
 def recovery_lines(case, accounts):
@@ -574,8 +581,7 @@ def recovered_warning_lines(case, accounts):
     """The warnings of the recovery's runs whose reports it kept, with the report of each."""
     lines = []
     for a in accounts:
-        kept = [x for x in a["attempts"] if a.get("report") and x["report"] == a["report"]][:1] + a["remaining"]
-        for x in kept:
+        for x in kept_attempts(a):
             for w in (x["result"] or {}).get("warnings", []):
                 where = f", point {w['point']}" if w["point"] is not None else ""
                 lines.append(f"warning in {case}, case {a['case']}, recovery run {x['report']}{where}: {w['text']}")
