@@ -24,13 +24,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_
 ninja -C "$build"
 
 # The module stays in its build directory (the tests look for the engine library and the
-# build settings beside it); the Python package, with the I/O test module and the
-# outcome reader, goes under pkg/.
+# build settings beside it); the Python package, with the I/O test module, the outcome
+# reader and the batch module, goes under pkg/. All of them find the engine's shared
+# library in the build directory by their run path.
 pkg=$build/pkg
 rm -rf "$pkg"
 mkdir -p "$pkg"
 cp -r "$root/python/vorel" "$pkg/vorel"
-cp "$build"/_iotest*.so "$build"/_outcome*.so "$pkg/vorel/"
+cp "$build"/_iotest*.so "$build"/_outcome*.so "$build"/_batch*.so "$pkg/vorel/"
 
 # Python is not instrumented: the runtimes are preloaded. The interpreter's own
 # allocations are never freed at exit, so leak detection is off.

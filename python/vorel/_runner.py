@@ -217,3 +217,16 @@ def _run(lines):
                   "rname": [bytes(x).decode("ascii", "replace").strip() for x in p.cdata.rname]},
     }
     return Run(list(lines), report, outcome(), blocks)
+
+
+def batch_assigned(lines, state, oxf=None, phi=None, t=None, assigned=None):
+    """Solves the assigned-state case of the keyword lines at every state of the arrays in
+    one engine call (see vorel._batch.assigned); None when the case cannot be run, with
+    the reason in the outcome record."""
+    if len(lines) > MAX_LINES or any(len(line) > MAX_LINE for line in lines):
+        raise ValueError(f"the input needs at most {MAX_LINES} lines of {MAX_LINE} characters")
+    from vorel import _batch
+
+    with _lock:
+        directory = workdir()
+        return _batch.assigned(directory + os.sep, lines, state, oxf, phi, t, assigned)

@@ -194,27 +194,29 @@ def _missing(record, points, n, station):
 @_documented(insert=True)
 def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, phi=None,
                 h=None, u=None, s=None, transport=False, only=None, omit=None, insert=None,
-                trace=None):
+                trace=None, report=False):
     """Chemical equilibrium of the products of reactants at an assigned state.
 
     problem: "tp", "hp", "sp" (pressure p in bar) or "tv", "uv", "sv" (density rho in
     kg/m^3); t in K (assigned for tp/tv, else the first estimate); for hp/uv the
     enthalpy/energy is the reactants' unless h or u (kJ/kg) is given; sp/sv need s in
     kJ/(kg K). o_f (oxidant/fuel mass ratios) or phi (equivalence ratios), else the
-    reactants' own amounts. Lists give one row per combination (ratio, then pressure or
-    density, then temperature)."""
+    reactants' own amounts. Lists (of any length) give one row per combination (ratio,
+    then pressure or density, then temperature). The points are solved in one engine
+    call, each from the point before; report=True runs each point as keyword input of its
+    own instead and keeps the engine's report (Result.report)."""
     problem = choice("problem", problem, KINDS)
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     by_volume = problem.endswith("v")
     if by_volume:
         if p is not None:
             raise ValueError(f"p: a {problem} problem is assigned by density rho, not pressure")
-        states = [("rho,kg/m**3", x) for x in values("rho", rho, limit=26)]
+        state_label, states = "rho,kg/m**3", values("rho", rho)
     else:
         if rho is not None:
             raise ValueError(f"rho: a {problem} problem is assigned by pressure p, not density")
-        states = [("p,bar", x) for x in values("p", p, limit=26)]
-    temperatures = values("t", t, limit=51, allow_none=problem[0] != "t")
+        state_label, states = "p,bar", values("p", p)
+    temperatures = values("t", t, allow_none=problem[0] != "t")
     if problem[0] != "t" and len(temperatures) > 1:
         raise ValueError(f"t: a {problem} problem takes one temperature, the first estimate")
     assigned = []
@@ -233,8 +235,13 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
         assigned.append(f"{label}={number(one(name, value, positive=False) * 1000.0 / RR)}")
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit, insert)
+    transport = flag("transport", transport)
+    state_column = "rho_kg_m3" if by_volume else "p_bar"
+    if not flag("report", report):
+        return _equilibrium_batch(problem, items, species, transport, trace, ratios, state_label, state_column,
+                                  states, temperatures, assigned)
     rows, reports = [], []
-    for ratio, (state_label, state) in itertools.product(ratios, states):
+    for ratio, state in itertools.product(ratios, states):
         for temperature in temperatures or [None]:
             prob = f"prob {problem} {state_label}={number(state)}" + ratio_text(ratio)
             if temperature is not None:
@@ -243,11 +250,45 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
                 prob += " " + " ".join(assigned)
             run = run_prob(prob, items, species, transport, trace)
             station = station_fields(ratio)
-            station.update({"p_bar" if not by_volume else "rho_kg_m3": state})
+            station.update({state_column: state})
             station.update(t_K=temperature, _station="point")
             rows += _read(run, [station], transport)
             reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "p_bar", "t_K"))
+
+
+def _equilibrium_batch(problem, items, species, transport, trace, ratios, state_label, state_column, states,
+                       temperatures, assigned):
+    """The points of equilibrium() in one engine call: the grid of ratios, states and
+    temperatures laid out as arrays, the case read once from the first point's keywords."""
+    import numpy as np
+
+    label = ratios[0][0]
+    ratio_values = np.array([x if label else math.nan for _, x in ratios], dtype=float)
+    grid = [ratio_values, np.array(states, dtype=float)]
+    if temperatures:
+        grid.append(np.array(temperatures, dtype=float))
+    mesh = [a.ravel() for a in np.meshgrid(*grid, indexing="ij")]
+    ratio_of, state_of = mesh[0], mesh[1]
+    t_of = mesh[2] if temperatures else None
+    prob = f"prob {problem} {state_label}={number(states[0])}"
+    if label:
+        prob += f" {label}={number(ratios[0][1])}"
+    if temperatures:
+        prob += f" t,k={number(temperatures[0])}"
+    if assigned:
+        prob += " " + " ".join(assigned)
+    lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+    kind = "phi" if label and label != "o/f" else "o_f" if label else None
+    got = _runner.batch_assigned(lines, state_of, oxf=ratio_of if kind == "o_f" else None,
+                                 phi=ratio_of if kind == "phi" else None,
+                                 t=t_of if problem[0] == "t" else None)
+    front = {"o_f": ratio_of if kind == "o_f" else None}
+    if kind == "phi":
+        front["phi"] = ratio_of
+    front[state_column] = state_of
+    front["t_K"] = t_of if t_of is not None else np.full(len(state_of), math.nan)
+    return results.Result.from_batch(front, got, transport, ("o_f", "p_bar", "t_K"))
 
 
 # A chamber (or injector face) has no flow: no area ratio, Mach number or impulse.

@@ -6,9 +6,11 @@ Columns (units in the name; SI throughout):
     o_f            oxidant-to-fuel mass ratio of the point
     p_bar, t_K     pressure, temperature
     rho_kg_m3      density
-    h_kJ_kg, u_kJ_kg, s_kJ_kgK      enthalpy, internal energy, entropy per kilogram
+    h_kJ_kg, u_kJ_kg, g_kJ_kg, s_kJ_kgK
+                   enthalpy, internal energy, Gibbs energy, entropy per kilogram
     cp_kJ_kgK      heat capacity (equilibrium, or frozen for frozen points)
-    m_g_mol        molecular weight of the mixture (1/n)
+    m_g_mol        molecular weight of the gas (1/n)
+    mw_g_mol       molecular weight of the mixture, condensed species included
     gamma_s        isentropic exponent
     son_m_s        sonic velocity
     dlnv_dlnp_t, dlnv_dlnt_p        (dlnV/dlnP) at constant T, (dlnV/dlnT) at constant P
@@ -44,7 +46,7 @@ W_MK_PER_MW_CMK = 0.1
 
 PROPERTY_UNITS = {
     "o_f": "", "p_bar": "bar", "t_K": "K", "rho_kg_m3": "kg/m^3", "h_kJ_kg": "kJ/kg",
-    "u_kJ_kg": "kJ/kg", "s_kJ_kgK": "kJ/(kg K)", "cp_kJ_kgK": "kJ/(kg K)", "m_g_mol": "g/mol",
+    "u_kJ_kg": "kJ/kg", "g_kJ_kg": "kJ/kg", "mw_g_mol": "g/mol", "s_kJ_kgK": "kJ/(kg K)", "cp_kJ_kgK": "kJ/(kg K)", "m_g_mol": "g/mol",
     "gamma_s": "", "son_m_s": "m/s", "dlnv_dlnp_t": "", "dlnv_dlnt_p": "",
     "visc_Pa_s": "Pa s", "cp_eq_kJ_kgK": "kJ/(kg K)", "cond_eq_W_mK": "W/(m K)",
     "pr_eq": "", "cp_fr_kJ_kgK": "kJ/(kg K)", "cond_fr_W_mK": "W/(m K)", "pr_fr": "",
@@ -62,9 +64,11 @@ def point_properties(blocks, k, transport=False):
         "p_bar": p, "t_K": t, "rho_kg_m3": 1e5 / v if v else math.nan,
         "h_kJ_kg": pr["hsum"][i] * RR / 1000.0,
         "u_kJ_kg": (pr["hsum"][i] * RR - p * v) / 1000.0,
+        "g_kJ_kg": (pr["hsum"][i] - t * pr["ssum"][i]) * RR / 1000.0,
         "s_kJ_kgK": pr["ssum"][i] * RR / 1000.0,
         "cp_kJ_kgK": pr["cpr"][i] * RR / 1000.0,
-        "m_g_mol": pr["wm"][i], "gamma_s": pr["gammas"][i],
+        "m_g_mol": pr["wm"][i], "mw_g_mol": 1.0 / pr["totn"][i] if pr["totn"][i] > 0 else math.nan,
+        "gamma_s": pr["gammas"][i],
         # no sound speed where the engine's gamma is not positive (a gas beyond its data)
         "son_m_s": math.sqrt(RR * t * pr["gammas"][i] / pr["wm"][i]) if pr["wm"][i] > 0 and pr["gammas"][i] > 0
         else math.nan,
@@ -135,13 +139,43 @@ class Result:
     status is not "converged", with the engine's message), `units` (column to unit)."""
 
     def __init__(self, rows, reports, keys):
-        self.rows = rows  # as read: a sweep lays out the rows of all its points together
+        self._rows = rows  # as read: a sweep lays out the rows of all its points together
         self.columns, self._filled = table_layout(rows)
         self.report = "\n".join(reports)
         self.keys = keys
-        self.units = {c: PROPERTY_UNITS.get(c, "mole fraction" if c.startswith("x_") else "")
-                      for c in self.columns}
+        self.units = _units(self.columns)
         self._table = None
+
+    @classmethod
+    def from_batch(cls, front, got, transport, keys, report=""):
+        """The table of points solved in one engine call: front holds the columns that
+        name each point (o_f, phi, the assigned state; None for a column the points do
+        not have), got what the batch returned (None when the case could not run)."""
+        import numpy as np
+        import pandas as pd
+
+        n = len(next(v for v in front.values() if v is not None))
+        if got is None:
+            from vorel import outcome
+
+            kind, text = case_message(outcome())
+            got = _failed_batch(n, kind, text)
+        columns = batch_columns(front, got, transport)
+        self = cls.__new__(cls)
+        self._rows = None
+        self._table = pd.DataFrame(columns, copy=False)
+        self.columns = list(self._table.columns)
+        self._filled = None
+        self.report = report
+        self.keys = keys
+        self.units = _units(self.columns)
+        return self
+
+    @property
+    def rows(self):
+        if self._rows is None:
+            self._rows = self.table.to_dict("records")
+        return self._rows
 
     @property
     def table(self):
@@ -170,6 +204,76 @@ class Result:
 
         return plots.plot_table(self.table, x, y, path=path, ax=ax, by=by, units=self.units, station=station,
                                 **style)
+
+
+def _units(columns):
+    return {c: PROPERTY_UNITS.get(c, "mole fraction" if c.startswith("x_") else "") for c in columns}
+
+
+# The property columns of a batch, in the order of a row read from a report column: the
+# table's name and the batch's array.
+BATCH_PROPERTIES = (("rho_kg_m3", "rho"), ("h_kJ_kg", "h"), ("u_kJ_kg", "u"), ("g_kJ_kg", "g"),
+                    ("s_kJ_kgK", "s"), ("cp_kJ_kgK", "cp"), ("m_g_mol", "m"), ("mw_g_mol", "mw"),
+                    ("gamma_s", "gammas"), ("son_m_s", "son"), ("dlnv_dlnp_t", "dlvpt"), ("dlnv_dlnt_p", "dlvtp"))
+BATCH_TRANSPORT = (("visc_Pa_s", "vis"), ("cp_eq_kJ_kgK", "cpeql"), ("cond_eq_W_mK", "coneql"), ("pr_eq", "preql"),
+                   ("cp_fr_kJ_kgK", "cpfro"), ("cond_fr_W_mK", "confro"), ("pr_fr", "prfro"))
+
+
+def _failed_batch(n, kind, text):
+    """What a batch would return if every point failed for the case's reason."""
+    import numpy as np
+
+    from vorel import _batch
+
+    got = {name: np.full(n, math.nan) for _, name in BATCH_PROPERTIES + BATCH_TRANSPORT}
+    got.update(t=np.full(n, math.nan), p=np.full(n, math.nan), oxf=np.full(n, math.nan),
+               x=np.zeros((n, 0)), species=[], messages=[text],
+               status=np.full(n, _batch.statuses.index("failed") + 1, dtype=np.int32),
+               kind=np.full(n, _batch.kinds.index(kind) if kind in _batch.kinds else 0, dtype=np.int32),
+               message=np.zeros(n, dtype=np.int32))
+    return got
+
+
+def batch_columns(front, got, transport):
+    """The table's columns (name to array) of a batch's results, laid out as table_layout
+    lays out rows: the point's own columns, the properties, status, kind and message, then
+    the mole fractions of the species some point holds (0 in a point with results but
+    without the species, NaN in a failed point)."""
+    import numpy as np
+
+    from vorel import _batch
+
+    status = np.asarray(got["status"])
+    failed = status == _batch.statuses.index("failed") + 1
+    columns = {}
+    for name, given in front.items():
+        if given is None:
+            given = got["oxf"] if name == "o_f" else None
+        if given is None:
+            continue
+        own = {"o_f": "oxf", "p_bar": "p", "t_K": "t", "rho_kg_m3": "rho"}.get(name)
+        columns[name] = np.where(failed, given, got[own]) if own and name != "o_f" else np.asarray(given, dtype=float)
+    columns["frozen"] = np.zeros(len(status), dtype=bool)
+    if "p_bar" not in columns:
+        columns["p_bar"] = got["p"]
+    for name, key in BATCH_PROPERTIES + (BATCH_TRANSPORT if transport else ()):
+        columns.setdefault(name, got[key])
+    names = np.array(_batch.statuses, dtype=object)
+    kinds = np.array([None] + list(_batch.kinds[1:]), dtype=object)
+    texts = np.array([""] + list(got["messages"]), dtype=object)
+    columns["status"] = names[status - 1]
+    columns["kind"] = kinds[np.asarray(got["kind"])]
+    columns["message"] = texts[np.asarray(got["message"]) + 1]
+    x = got["x"]
+    by_name = {}
+    for j, name in enumerate(got["species"]):
+        by_name.setdefault(name, []).append(j)
+    for name in sorted(by_name):
+        js = by_name[name]
+        column = x[:, js[0]] if len(js) == 1 else x[:, js].sum(axis=1)
+        if np.any(column > 0):
+            columns["x_" + name] = column
+    return columns
 
 
 def table_layout(rows, first=(), status=STATUS):

@@ -80,12 +80,13 @@ def assert_rows(table, cols, rel=2e-5, transport=False, species=True):
     (dict(problem="uv", rho=[0.5, 2], o_f=[4]), "uv rho,kg/m**3=0.5,2 o/f=4", False),
     (dict(problem="tp", p=1, t=[1000, 3000], o_f=8, transport=True), "tp p,bar=1 t,k=1000,3000 o/f=8", True),
 ])
-def test_equilibrium_equals_the_keyword_run(library_dir, call, prob, transport):
-    result = vorel.equilibrium(H2O2, **call)
+@pytest.mark.parametrize("report", [False, True])
+def test_equilibrium_equals_the_keyword_run(library_dir, call, prob, transport, report):
+    result = vorel.equilibrium(H2O2, **call, report=report)
     cols = keyword_run(library_dir, [f"prob {prob}"] + H2O2_LINES
                        + ["output siunit" + (" transport" if transport else ""), "end"])
     assert_rows(result.table, cols, transport=transport)
-    assert "THERMODYNAMIC EQUILIBRIUM" in result.report
+    assert ("THERMODYNAMIC EQUILIBRIUM" in result.report) == report
 
 
 @pytest.mark.parametrize("call, prob", [
@@ -220,9 +221,10 @@ def test_an_exploded_formula_with_its_enthalpy_equals_the_library_species():
 def no_engine(monkeypatch):
     from vorel import _runner
 
-    def refuse(lines):
+    def refuse(lines, *args, **kwargs):
         raise AssertionError("the engine ran")
     monkeypatch.setattr(_runner, "run", refuse)
+    monkeypatch.setattr(_runner, "batch_assigned", refuse)
 
 
 @pytest.mark.parametrize("func, kwargs, argument", [
@@ -245,7 +247,7 @@ def no_engine(monkeypatch):
     (vorel.equilibrium, dict(problem="sp", p=1), "s is missing"),
     (vorel.equilibrium, dict(problem="xx", p=1), "problem must be one of"),
     (vorel.equilibrium, dict(problem="tp", p=1, t=3000, o_f=2, phi=1), "o_f and phi"),
-    (vorel.equilibrium, dict(problem="tp", p=1, t=[3000] * 52), "t holds at most 51"),
+    (vorel.equilibrium, dict(problem="tp", p=1, t=[3000, -1]), "t must be a positive number of K (got -1)"),
     (vorel.equilibrium, dict(reactants=[Reactant("H2", amount=-5)], problem="tp", p=1, t=3000), "amount must be a positive"),
     (vorel.equilibrium, dict(reactants=[Reactant("H2", temperature=0)], problem="tp", p=1, t=3000), "temperature must be a positive"),
     (vorel.equilibrium, dict(reactants=[Reactant("X", formula={"C": 1})], problem="tp", p=1, t=3000), "enthalpy (kJ/mol) is needed"),

@@ -74,7 +74,10 @@ SECTIONS = {
 
 def compute(name):
     _, function, reactants, arguments, _ = BY_NAME[name]
-    return getattr(vorel, function)(REACTANTS[reactants], **arguments)
+    # the report is written from the same columns as the table (equilibrium solves its
+    # points without one unless asked)
+    extra = {"report": True} if function == "equilibrium" else {}
+    return getattr(vorel, function)(REACTANTS[reactants], **arguments, **extra)
 
 
 @pytest.fixture(scope="module")

@@ -60,13 +60,13 @@ def test_efmt_outside_a_run_writes_nothing_and_keeps_the_row_layout(fmt, tmp_pat
 
 
 def engine_build():
-    """The engine's static library, compiler and options from the build the module comes
+    """The engine's shared library, compiler and options from the build the module comes
     from: the module's own directory when it sits in its build directory, else the build
     directory that `pip install .` leaves in the source tree (None when there is neither)."""
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     candidates = [os.path.dirname(py_vorel.__file__)] + sorted(glob.glob(os.path.join(root, "build", "*")))
     for build in candidates:
-        library = os.path.join(build, "libvorel_engine.a")
+        library = os.path.join(build, "libvorel_engine.so")
         cache = os.path.join(build, "CMakeCache.txt")
         if os.path.exists(library) and os.path.exists(cache):
             break
@@ -78,7 +78,9 @@ def engine_build():
     compiler = m.group(1).strip() if m else shutil.which("c++")
     if not compiler:
         return None
-    options = ["-std=c++20", "-O1"]
+    # -fPIC: the driver reaches the engine's state through the library's own copy (the
+    # library binds its symbols to itself; a copy relocation would give the driver another)
+    options = ["-std=c++20", "-O1", "-fPIC"]
     if re.search(r"^VOREL_SANITIZE:\w+=(ON|TRUE|1)$", text, re.M | re.I):
         options += ["-fsanitize=address,undefined", "-DVOREL_CHECK_BOUNDS"]
     return compiler, options, library
@@ -90,13 +92,14 @@ def efmt_rows(tmp_path_factory):
     driver linked with the engine (efmt writes only to an open report)."""
     build = engine_build()
     if build is None:
-        pytest.skip("the engine's static library is not beside the module")
+        pytest.skip("the engine's library is not beside the module")
     compiler, options, library = build
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     work = tmp_path_factory.mktemp("efmt")
     driver = str(work / "efmt_driver")
     subprocess.run([compiler, *options, "-I", os.path.join(root, "engine"),
-                    os.path.join(os.path.dirname(__file__), "efmt_driver.cpp"), library, "-o", driver],
+                    os.path.join(os.path.dirname(__file__), "efmt_driver.cpp"), library,
+                    "-Wl,-rpath," + os.path.dirname(library), "-o", driver],
                    check=True, capture_output=True, timeout=300)
     cases = work / "cases.txt"
     cases.write_text("".join("%s|%s|%d|%s\n" % (fone, label, len(values), " ".join(repr(v) for v in values))

@@ -1,8 +1,5 @@
-// The outcome of the last run as plain Python objects, for the package's private module
-// vorel._outcome. It is no attribute of py_vorel: the private module finds it by name in
-// py_vorel's shared object, so that it reads this object's record (a module that linked
-// the engine itself would hold a record of its own that no run ever fills).
-#include "python_api.h"
+// The outcome of the last run as plain Python objects.
+#include "outcome_dict.h"
 
 #include <string_view>
 #include <vector>
@@ -109,7 +106,7 @@ PyObject* case_dict(const CaseOutcome& c) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) PyObject* vorel_run_outcome() {
+PyObject* run_outcome_dict() {
   const RunOutcome& r = vorel::run_outcome;
   PyObject* d = PyDict_New();
   if (d == nullptr) return nullptr;

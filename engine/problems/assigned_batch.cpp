@@ -1,0 +1,148 @@
+// Assigned states in a batch: the loop of thermp over arrays of states instead of the
+// case's lists, one column, no report.
+#include "problems/assigned_batch.h"
+
+#include <cmath>
+
+#include "equilibrium/assigned_point.h"
+#include "equilibrium/newof.h"
+#include "io/report_sink.h"
+#include "state/blocks.h"
+#include "state/run_outcome.h"
+#include "state/workspace.h"
+#include "transport/tranp.h"
+
+namespace vorel {
+
+namespace {
+
+constexpr double kg_m3_volume = 1e5;  // specific volume as the engine holds it, times kg/m^3
+
+bool given(const double* values, std::size_t i) { return values && !std::isnan(values[i]); }
+
+// A state the iteration cannot start from: no point is computed.
+bool unsolvable(double state, double t) {
+  return !(state > 0.0) || !std::isfinite(state) || (miscl.tp && (!(t > 0.0) || !std::isfinite(t)));
+}
+
+void drop_unsolvable(std::size_t i, double state, double t) {
+  run_outcome.begin_point(1, 1, 1, t, miscl.vol ? 0.0 : state, miscr.oxfl);
+  report_failure(OutcomeKind::unsolvable_state,
+                 miscl.vol ? "(/' NO EQUILIBRIUM AT RHO=',1PE12.5,' KG/CU M AND T=',E12.5,' K (BATCH)')"
+                           : "(/' NO EQUILIBRIUM AT P=',1PE12.5,' BAR AND T=',E12.5,' K (BATCH)')",
+                 {state, t});
+  run_outcome.end_point(PointStatus::failed);
+}
+
+// The oxidant-to-fuel ratio of an equivalence ratio, as the reader turns one; false when
+// the reactants give none.
+bool equivalence_ratio(double e, double& oxf) {
+  const double x = -inpt.vmin(2) - inpt.vpls(2);
+  const double d = e * (inpt.vmin(1) + inpt.vpls(1));
+  if (!(std::fabs(d) >= 1e-30) || !std::isfinite(e)) return false;
+  oxf = x / d;
+  return true;
+}
+
+// The estimate the case starts with, as the driver left it in column 1 (with the condensed
+// species inserted), so that a point after a failed one starts where the first did.
+struct CaseStart {
+  int npr = 0;
+  int jcond[max_in_solution + 1] = {};
+  double en[max_species + 1] = {}, enln[max_species + 1] = {};
+  double enn = 0.0, ennl = 0.0, sumn = 0.0;
+  Flag gonly = 1;
+
+  void keep() {
+    npr = clamped(indx.npr, 0, max_in_solution);
+    for (int n = 1; n <= npr; ++n) jcond[n] = indx.jcond(n);
+    for (int j = 1; j <= max_species; ++j) en[j] = comp.en(j, 1), enln[j] = comp.enln(j);
+    enn = comp.enn, ennl = comp.ennl, sumn = comp.sumn, gonly = miscl.gonly;
+  }
+  void restore() const {
+    indx.npr = npr;
+    for (int n = 1; n <= npr; ++n) indx.jcond(n) = jcond[n];
+    for (int j = 1; j <= max_species; ++j) comp.en(j, 1) = en[j], comp.enln(j) = enln[j], comp.deln(j) = 0.0;
+    comp.enn = enn, comp.ennl = ennl, comp.sumn = sumn, miscl.gonly = gonly;
+    misci.jsol = 0;
+    misci.jliq = 0;
+    misci.lsave = 0;
+  }
+};
+
+}  // namespace
+
+void assigned_batch(const AssignedStates& states, BatchColumns& out) {
+  miscl.eql = 1;
+  const double case_t = inpt.t(1);
+  const double case_ratio = inpt.oxf(1);
+  bool have_ratio = false;
+  double ratio = 0.0;
+  double estimate = case_t;
+  bool carried = false;
+  double reactants_h = miscr.hsub0;
+  const double case_s = miscr.s0;
+  CaseStart start;
+  start.keep();
+
+  for (std::size_t i = 0; i < states.n; ++i) {
+    double r = states.oxf ? states.oxf[i] : case_ratio;
+    if (!states.oxf && states.phi && !equivalence_ratio(states.phi[i], r)) {
+      CaseOutcome* c = run_outcome.open_case();
+      const std::size_t first = c ? c->points.size() : 0;
+      run_outcome.begin_point(1, 1, 1, 0.0, 0.0, 0.0);
+      report_failure(OutcomeKind::dataset, "(/' UNABLE TO PROCESS EQUIVALENCE RATIO =',E11.4,'(INPUT)')",
+                     {states.phi[i]});
+      run_outcome.end_point(PointStatus::failed);
+      store_point(out, i, 1, false);
+      store_outcome(out, i, first);
+      carried = false;
+      continue;
+    }
+    if (!have_ratio || r != ratio) {
+      miscr.oxfl = r;
+      newof();
+      ratio = r;
+      have_ratio = true;
+      reactants_h = miscr.hsub0;
+    }
+    indx.npt = 1;
+    indx.ip = 1;
+    indx.it = 1;
+    const double state = states.state[i];
+    const double t = given(states.t, i) ? states.t[i] : estimate;
+    CaseOutcome* c = run_outcome.open_case();
+    const std::size_t first = c ? c->points.size() : 0;
+    if (unsolvable(state, t)) {
+      drop_unsolvable(i, state, t);
+      store_point(out, i, 1, false);
+      store_outcome(out, i, first);
+      carried = false;
+      continue;
+    }
+    if (miscl.vol) {
+      miscr.vv = kg_m3_volume / state;
+      miscr.pp = inpt.p(1);
+    } else {
+      miscr.pp = state;
+      miscr.vv = inpt.v(1);
+    }
+    miscr.tt = t;
+    const bool assigned = given(states.assigned, i);
+    if (miscl.sp) miscr.s0 = assigned ? states.assigned[i] : case_s;
+    if (miscl.hp) miscr.hsub0 = assigned ? states.assigned[i] : reactants_h;
+    if (!carried && i > 0) start.restore();
+    assigned_point(carried);
+    const bool solved = indx.npt >= 1;
+    if (solved && miscl.trnspt && miscr.tt != 0.0) tranp();
+    store_point(out, i, 1, solved);
+    store_outcome(out, i, first);
+    // A stopped point (beyond the data) leaves no temperature to go on from.
+    carried = solved && miscr.tt != 0.0;
+    if (carried && !miscl.tp) estimate = miscr.tt;
+    if (!carried) estimate = case_t;
+  }
+  indx.npt = 1;
+}
+
+}  // namespace vorel

@@ -1,0 +1,102 @@
+#include "problems/batch_columns.h"
+
+#include <cmath>
+#include <limits>
+
+#include "state/blocks.h"
+#include "state/run_outcome.h"
+#include "state/workspace.h"
+
+namespace vorel {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+// The engine's transport units, millipoise and mW/(cm K), in SI.
+constexpr double pa_s_per_millipoise = 1e-4;
+constexpr double w_mk_per_mw_cmk = 0.1;
+
+void put(double* column, std::size_t i, double value) {
+  if (column) column[i] = value;
+}
+
+}  // namespace
+
+int BatchColumns::intern(const std::string& text) {
+  auto [at, added] = message_index.try_emplace(text, static_cast<int>(messages.size()));
+  if (added) messages.push_back(text);
+  return at->second;
+}
+
+void store_point(BatchColumns& out, std::size_t i, int k, bool has_results) {
+  const bool ok = has_results && k >= 1 && k <= max_points;
+  const double t = ok ? prtout.ttt(k) : nan;
+  const double p = ok ? prtout.ppp(k) : nan;
+  const double v = ok ? prtout.vlm(k) : nan;
+  const double r = miscr.rr / 1000.0;  // kJ/(kg-mol K)
+  const double wm = ok ? prtout.wm(k) : nan;
+  const double gammas = ok ? prtout.gammas(k) : nan;
+  put(out.oxf, i, miscr.oxfl);
+  put(out.t, i, t);
+  put(out.p, i, p);
+  put(out.rho, i, ok && v != 0.0 ? 1e5 / v : nan);
+  put(out.h, i, ok ? prtout.hsum(k) * r : nan);
+  put(out.u, i, ok ? (prtout.hsum(k) * miscr.rr - p * v) / 1000.0 : nan);
+  put(out.g, i, ok ? (prtout.hsum(k) - t * prtout.ssum(k)) * r : nan);
+  put(out.s, i, ok ? prtout.ssum(k) * r : nan);
+  put(out.m, i, wm);
+  put(out.mw, i, ok && prtout.totn(k) > 0.0 ? 1.0 / prtout.totn(k) : nan);
+  put(out.cp, i, ok ? prtout.cpr(k) * r : nan);
+  put(out.gammas, i, gammas);
+  // no sound speed where the gamma is not positive (a gas beyond its data)
+  put(out.son, i, ok && wm > 0.0 && gammas > 0.0 ? std::sqrt(miscr.rr * t * gammas / wm) : nan);
+  put(out.dlvpt, i, ok ? prtout.dlvpt(k) : nan);
+  put(out.dlvtp, i, ok ? prtout.dlvtp(k) : nan);
+  put(out.vis, i, ok ? trpts.vis(k) * pa_s_per_millipoise : nan);
+  put(out.cpeql, i, ok ? trpts.cpeql(k) : nan);
+  put(out.coneql, i, ok ? trpts.coneql(k) * w_mk_per_mw_cmk : nan);
+  put(out.preql, i, ok ? trpts.preql(k) : nan);
+  put(out.cpfro, i, ok ? trpts.cpfro(k) : nan);
+  put(out.confro, i, ok ? trpts.confro(k) * w_mk_per_mw_cmk : nan);
+  put(out.prfro, i, ok ? trpts.prfro(k) : nan);
+  if (out.x && out.species > 0) {
+    double* row = out.x + i * out.species;
+    const double total = ok ? prtout.totn(k) : 0.0;
+    const int ngc = clamped(indx.ngc, 0, max_species);
+    for (std::size_t j = 1; j <= out.species; ++j) {
+      if (!(total > 0.0)) {
+        row[j - 1] = nan;
+      } else {
+        const double en = static_cast<int>(j) <= ngc ? comp.en(static_cast<int>(j), k) : 0.0;
+        row[j - 1] = en > 0.0 ? en / total : 0.0;
+      }
+    }
+  }
+}
+
+void store_outcome(BatchColumns& out, std::size_t i, std::size_t first) {
+  CaseOutcome* c = run_outcome.open_case();
+  PointStatus status = PointStatus::failed;
+  OutcomeKind kind = OutcomeKind::unsolvable_state;
+  std::string text = "NO RESULT FOR THE POINT";
+  if (c && c->points.size() > first) {
+    const PointOutcome& p = c->points.back();
+    status = p.status;
+    kind = p.kind;
+    text.clear();
+    for (const OutcomeMessage& m : p.messages) text += (text.empty() ? "" : "; ") + m.text;
+  } else if (c && !c->messages.empty()) {
+    kind = c->messages.front().kind;
+    text.clear();
+    for (const OutcomeMessage& m : c->messages) text += (text.empty() ? "" : "; ") + m.text;
+  }
+  if (out.status) out.status[i] = static_cast<int>(status);
+  if (out.kind) out.kind[i] = static_cast<int>(status == PointStatus::converged ? OutcomeKind::none : kind);
+  if (out.message) out.message[i] = status == PointStatus::converged || text.empty() ? -1 : out.intern(text);
+  if (c) {
+    if (c->points.size() > first) c->points.resize(first);
+    c->messages.clear();
+  }
+}
+
+}  // namespace vorel

@@ -1,0 +1,61 @@
+// The caller's arrays that a batch of points is written into: one entry per point, in SI
+// units as the Python interface gives them; nullptr where a column is not wanted.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vorel {
+
+struct BatchColumns {
+  double* oxf = nullptr;     // the oxidant-to-fuel mass ratio of the point
+  double* t = nullptr;       // K
+  double* p = nullptr;       // bar
+  double* rho = nullptr;     // kg/m^3
+  double* h = nullptr;       // kJ/kg
+  double* u = nullptr;       // kJ/kg
+  double* g = nullptr;       // kJ/kg
+  double* s = nullptr;       // kJ/(kg K)
+  double* m = nullptr;       // g/mol, 1/n: the gas's molecular weight
+  double* mw = nullptr;      // g/mol, the mixture's with its condensed species
+  double* cp = nullptr;      // kJ/(kg K)
+  double* gammas = nullptr;  // isentropic exponent
+  double* son = nullptr;     // sonic velocity, m/s
+  double* dlvpt = nullptr;   // (dlnV/dlnP) at constant T
+  double* dlvtp = nullptr;   // (dlnV/dlnT) at constant P
+  // Transport (when the case asks for it): viscosity Pa s, cp kJ/(kg K), conductivity
+  // W/(m K) and Prandtl number, with the reactions' share and frozen.
+  double* vis = nullptr;
+  double* cpeql = nullptr;
+  double* coneql = nullptr;
+  double* preql = nullptr;
+  double* cpfro = nullptr;
+  double* confro = nullptr;
+  double* prfro = nullptr;
+  // Mole fractions of products 1..species: row i holds point i's.
+  double* x = nullptr;
+  std::size_t species = 0;
+  // Per point: its PointStatus, its OutcomeKind, and the index of its message in
+  // `messages` (-1: none).
+  int* status = nullptr;
+  int* kind = nullptr;
+  int* message = nullptr;
+  std::vector<std::string> messages;
+  std::unordered_map<std::string, int> message_index;
+
+  int intern(const std::string& text);
+};
+
+// Writes the results of column k of the state blocks as point i (NaN everywhere when
+// the point has none).
+void store_point(BatchColumns& out, std::size_t i, int k, bool has_results);
+
+// Writes point i's status, kind and message from the outcome record of the open case: the
+// last point recorded since `first` (the number of points the case held before it); a
+// point that left no record failed for the case's reason. The record is then cut back to
+// `first` points, so that a batch of a million points keeps none of them.
+void store_outcome(BatchColumns& out, std::size_t i, std::size_t first);
+
+}  // namespace vorel

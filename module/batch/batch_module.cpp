@@ -1,0 +1,265 @@
+// vorel._batch: arrays of states in, arrays of results out. One call reads the case from
+// its keyword lines once, solves every state of the arrays in the engine (no report, no
+// keyword text per point) and returns the results as numpy arrays. The module links the
+// engine's shared library, as py_vorel does: both work on the one set of state blocks.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#define PY_ARRAY_UNIQUE_SYMBOL vorel_batch_ARRAY_API
+#include <numpy/arrayobject.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "problems/assigned_batch.h"
+#include "problems/batch_columns.h"
+#include "run/batch_case.h"
+#include "run/setinpline.h"
+#include "state/blocks.h"
+#include "state/run_outcome.h"
+
+namespace {
+
+using vorel::BatchColumns;
+
+// An owned reference, released at the end of its scope.
+struct Ref {
+  PyObject* o = nullptr;
+  Ref() = default;
+  explicit Ref(PyObject* p) : o(p) {}
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() { Py_XDECREF(o); }
+  PyObject* release() {
+    PyObject* p = o;
+    o = nullptr;
+    return p;
+  }
+};
+
+// The keyword lines into the engine's input buffer; false with an exception set.
+bool store_lines(PyObject* lines) {
+  Ref seq(PySequence_Fast(lines, "lines must be a sequence of str"));
+  if (!seq.o) return false;
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq.o);
+  if (n < 1 || n > vorel::max_input_lines) {
+    PyErr_Format(PyExc_ValueError, "lines: 1 to %d keyword lines (got %zd)", vorel::max_input_lines, n);
+    return false;
+  }
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* item = PySequence_Fast_GET_ITEM(seq.o, i);
+    Py_ssize_t size = 0;
+    const char* s = PyUnicode_Check(item) ? PyUnicode_AsUTF8AndSize(item, &size) : nullptr;
+    if (!s) {
+      if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "lines must be a sequence of str");
+      return false;
+    }
+    if (size > vorel::input_line_length) {
+      PyErr_Format(PyExc_ValueError, "lines: at most %d characters a line (line %zd has %zd)",
+                   vorel::input_line_length, i + 1, size);
+      return false;
+    }
+    vorel::Text<vorel::input_line_length> line;
+    line = std::string(s, static_cast<std::size_t>(size));
+    vorel::setinpline(static_cast<vorel::Int>(i + 1), line);
+  }
+  vorel::kio_comm.nlinesset = static_cast<vorel::Int>(n);
+  return true;
+}
+
+// A one-dimensional float64 array of the object (None: nullptr, no error).
+bool doubles(PyObject* obj, const char* name, Ref& out, npy_intp& n) {
+  if (obj == Py_None) return true;
+  out.o = PyArray_FROMANY(obj, NPY_DOUBLE, 1, 1, NPY_ARRAY_IN_ARRAY);
+  if (!out.o) return false;
+  const npy_intp size = PyArray_DIM(reinterpret_cast<PyArrayObject*>(out.o), 0);
+  if (n >= 0 && size != n) {
+    PyErr_Format(PyExc_ValueError, "%s: %zd values where the states are %zd", name, static_cast<Py_ssize_t>(size),
+                 static_cast<Py_ssize_t>(n));
+    return false;
+  }
+  n = size;
+  return true;
+}
+
+const double* data(const Ref& a) {
+  return a.o ? static_cast<const double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a.o))) : nullptr;
+}
+
+// The result columns: a new array for each, the engine writing into it.
+struct Outputs {
+  PyObject* dict = nullptr;  // name -> array, owned by the caller
+  BatchColumns columns;
+
+  double* column(const char* name, npy_intp n) {
+    Ref a(PyArray_SimpleNew(1, &n, NPY_DOUBLE));
+    if (!a.o || PyDict_SetItemString(dict, name, a.o) < 0) return nullptr;
+    return static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a.o)));
+  }
+  int* ints(const char* name, npy_intp n) {
+    Ref a(PyArray_SimpleNew(1, &n, NPY_INT32));
+    if (!a.o || PyDict_SetItemString(dict, name, a.o) < 0) return nullptr;
+    return static_cast<int*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a.o)));
+  }
+
+  bool make(npy_intp n, bool transport, npy_intp species) {
+    BatchColumns& c = columns;
+    struct Named {
+      const char* name;
+      double** to;
+    } named[] = {{"oxf", &c.oxf}, {"t", &c.t},       {"p", &c.p},         {"rho", &c.rho},       {"h", &c.h},         {"u", &c.u},
+                 {"g", &c.g},       {"s", &c.s},         {"m", &c.m},           {"mw", &c.mw},       {"cp", &c.cp},
+                 {"gammas", &c.gammas}, {"son", &c.son}, {"dlvpt", &c.dlvpt},   {"dlvtp", &c.dlvtp}};
+    for (const Named& x : named)
+      if (!(*x.to = column(x.name, n))) return false;
+    if (transport) {
+      Named tr[] = {{"vis", &c.vis},     {"cpeql", &c.cpeql}, {"coneql", &c.coneql}, {"preql", &c.preql},
+                    {"cpfro", &c.cpfro}, {"confro", &c.confro}, {"prfro", &c.prfro}};
+      for (const Named& x : tr)
+        if (!(*x.to = column(x.name, n))) return false;
+    }
+    npy_intp dims[2] = {n, species};
+    Ref x(PyArray_SimpleNew(2, dims, NPY_DOUBLE));
+    if (!x.o || PyDict_SetItemString(dict, "x", x.o) < 0) return false;
+    c.x = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(x.o)));
+    c.species = static_cast<std::size_t>(species);
+    return (c.status = ints("status", n)) && (c.kind = ints("kind", n)) && (c.message = ints("message", n));
+  }
+};
+
+PyObject* text_list(const std::vector<std::string>& texts) {
+  Ref list(PyList_New(static_cast<Py_ssize_t>(texts.size())));
+  if (!list.o) return nullptr;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    PyObject* s = PyUnicode_DecodeLatin1(texts[i].data(), static_cast<Py_ssize_t>(texts[i].size()), "replace");
+    if (!s) return nullptr;
+    PyList_SET_ITEM(list.o, static_cast<Py_ssize_t>(i), s);
+  }
+  return list.release();
+}
+
+PyObject* product_names() {
+  std::vector<std::string> names;
+  const int ngc = vorel::clamped(vorel::indx.ngc, 0, vorel::max_species);
+  for (int j = 1; j <= ngc; ++j) names.emplace_back(vorel::cdata.prod(j).trimmed());
+  return text_list(names);
+}
+
+bool is_assigned_problem() {
+  return !vorel::rockt.rkt && (vorel::miscl.tp || vorel::miscl.hp || vorel::miscl.sp);
+}
+
+// The case's batch, with the case opened and closed around it; None when the case
+// cannot be run (vorel._outcome.last() says why).
+PyObject* solve_assigned(const char* directory, const vorel::AssignedStates& states) {
+  struct Closing {
+    ~Closing() {
+      vorel::close_batch_case();
+      vorel::kio_comm.nlinesset = 0;
+    }
+  } closing;
+  if (!vorel::open_batch_case(directory)) Py_RETURN_NONE;
+  if (!is_assigned_problem()) {
+    PyErr_SetString(PyExc_ValueError, "lines: the case is no assigned-state problem (tp, hp, sp, tv, uv, sv)");
+    return nullptr;
+  }
+  Ref dict(PyDict_New());
+  if (!dict.o) return nullptr;
+  Outputs out{dict.o, {}};
+  const npy_intp n = static_cast<npy_intp>(states.n);
+  if (!out.make(n, vorel::miscl.trnspt != 0, vorel::clamped(vorel::indx.ngc, 0, vorel::max_species))) return nullptr;
+  vorel::assigned_batch(states, out.columns);
+  Ref species(product_names());
+  Ref messages(text_list(out.columns.messages));
+  if (!species.o || !messages.o || PyDict_SetItemString(dict.o, "species", species.o) < 0 ||
+      PyDict_SetItemString(dict.o, "messages", messages.o) < 0)
+    return nullptr;
+  return dict.release();
+}
+
+PyObject* py_assigned(PyObject*, PyObject* args, PyObject* kwds) {
+  static const char* kwlist[] = {"directory", "lines", "state", "oxf", "phi", "t", "assigned", nullptr};
+  const char* directory = nullptr;
+  PyObject *lines = nullptr, *state_obj = nullptr, *oxf_obj = Py_None, *phi_obj = Py_None, *t_obj = Py_None,
+           *assigned_obj = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOO:assigned", const_cast<char**>(kwlist), &directory, &lines,
+                                   &state_obj, &oxf_obj, &phi_obj, &t_obj, &assigned_obj))
+    return nullptr;
+  if (std::strlen(directory) > static_cast<std::size_t>(vorel::prefix_length)) {
+    PyErr_SetString(PyExc_ValueError, "directory: too long a path for the engine's file names");
+    return nullptr;
+  }
+  Ref state, oxf, phi, t, assigned;
+  npy_intp n = -1;
+  if (!doubles(state_obj, "state", state, n) || !doubles(oxf_obj, "oxf", oxf, n) || !doubles(phi_obj, "phi", phi, n) ||
+      !doubles(t_obj, "t", t, n) ||
+      !doubles(assigned_obj, "assigned", assigned, n))
+    return nullptr;
+  if (!state.o) {
+    PyErr_SetString(PyExc_ValueError, "state: the pressures or densities of the points");
+    return nullptr;
+  }
+  if (!store_lines(lines)) return nullptr;
+  vorel::AssignedStates states;
+  states.n = static_cast<std::size_t>(n);
+  states.state = data(state);
+  states.oxf = data(oxf);
+  states.phi = data(phi);
+  states.t = data(t);
+  states.assigned = data(assigned);
+  try {
+    return solve_assigned(directory, states);
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "the engine failed on the batch");
+    return nullptr;
+  }
+}
+
+PyObject* names_of(std::string_view (*name)(int), int count) {
+  std::vector<std::string> names;
+  for (int k = 0; k < count; ++k) names.emplace_back(name(k));
+  return text_list(names);
+}
+
+std::string_view kind_name(int k) { return vorel::outcome_kind_name(static_cast<vorel::OutcomeKind>(k)); }
+
+PyMethodDef methods[] = {
+    {"assigned", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_assigned)),
+     METH_VARARGS | METH_KEYWORDS,
+     "assigned(directory, lines, state, oxf=None, phi=None, t=None, assigned=None)\n\n"
+     "Solves the assigned-state case of the keyword lines (its libraries in directory) at every state:\n"
+     "state[i] is the pressure in bar (the density in kg/m^3 for tv, uv, sv), oxf[i] the mixture ratio\n"
+     "(or phi[i] the equivalence ratio),\n"
+     "t[i] the temperature in K (the first estimate for hp, sp, uv, sv; NaN: carried), assigned[i] h/R,\n"
+     "u/R or s/R (NaN: the reactants' own). Returns a dict of result arrays, the product names\n"
+     "('species', the columns of 'x') and the messages ('message' holds indices into them), or None\n"
+     "when the case cannot be run."},
+    {nullptr, nullptr, 0, nullptr}};
+
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_batch", "Arrays of states solved by the engine in one call.", -1,
+                          methods, nullptr, nullptr, nullptr, nullptr};
+
+constexpr int kind_count = 27;  // OutcomeKind none .. no_convergence
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__batch(void) {
+  if (_import_array() < 0) return nullptr;
+  Ref m(PyModule_Create(&module_def));
+  if (!m.o) return nullptr;
+  PyObject* kinds = names_of(kind_name, kind_count);
+  if (!kinds || PyModule_AddObject(m.o, "kinds", kinds) < 0) {
+    Py_XDECREF(kinds);
+    return nullptr;
+  }
+  PyObject* statuses = Py_BuildValue("(ssss)", "converged", "failed", "stopped", "unreliable");
+  if (!statuses || PyModule_AddObject(m.o, "statuses", statuses) < 0) {
+    Py_XDECREF(statuses);
+    return nullptr;
+  }
+  return m.release();
+}

@@ -1,0 +1,147 @@
+"""Arrays of states solved in one engine call against the same states run as keyword
+input: each point from the point before, as a keyword run carries its estimate along a
+list of states, so the two agree to rounding; a failed point in the middle leaves the
+points after it as they would be; the library is the one on disk at each call."""
+
+import math
+import shutil
+
+import numpy as np
+import pytest
+
+pytest.importorskip("pandas")
+
+import py_vorel  # noqa: E402
+import vorel  # noqa: E402
+from vorel import _batch, _runner, cli, results  # noqa: E402
+
+RR = 8314.51
+H2O2_LINES = ["reac fuel H2 wt%=100 t,k=298.15", "     oxid O2 wt%=100 t,k=298.15"]
+S = 17000 / RR  # s/r of 17 kJ/(kg K)
+
+# (problem, the keyword list of states, the states as the batch takes them, temperatures
+# for the batch, the rest of the prob dataset)
+CHAINS = [
+    ("tp", "p,bar=10 t,k=1000,1500,2000,2500,3000,3500,4000,4500", [10.0] * 8,
+     [1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500], "o/f=8"),
+    ("hp", "p,bar=1,5,20,60,100", [1, 5, 20, 60, 100], None, "o/f=6"),
+    ("sp", "p,bar=60,10,1,0.1", [60, 10, 1, 0.1], None, f"o/f=6 s/r={S!r}"),
+    ("tv", "rho,kg/m**3=0.1,1,10 t,k=3000", [0.1, 1, 10], [3000] * 3, "o/f=8"),
+    ("uv", "rho,kg/m**3=0.5,2,8", [0.5, 2, 8], None, "o/f=4"),
+    ("sv", "rho,kg/m**3=0.2,1", [0.2, 1], None, f"o/f=6 s/r={S!r}"),
+]
+PROPERTIES = [name for name, _ in results.BATCH_PROPERTIES]
+
+
+def batch(lines, state, t=None, **arrays):
+    got = _runner.batch_assigned(lines, np.asarray(state, dtype=float),
+                                 t=None if t is None else np.asarray(t, dtype=float), **arrays)
+    assert got is not None, vorel.outcome()
+    return got
+
+
+def keyword_columns(lines):
+    """The keyword run's points as the table's property columns, with mole fractions."""
+    run = _runner.run(lines)
+    n = run.blocks["indx"]["npt"]
+    names = run.blocks["cdata"]["prod"]
+    rows = [results.point_properties(run.blocks, k) for k in range(1, n + 1)]
+    x = [{names[j]: run.blocks["comp"]["en"][j - 1, k] / run.blocks["prtout"]["totn"][k]
+          for j in range(1, run.blocks["indx"]["ngc"] + 1)} for k in range(n)]
+    return rows, x
+
+
+@pytest.mark.parametrize("problem, listed, states, temperatures, rest", CHAINS, ids=[c[0] for c in CHAINS])
+def test_a_batch_carries_its_estimate_as_a_keyword_list_does(problem, listed, states, temperatures, rest):
+    lines = [f"prob {problem} {listed} {rest}"] + H2O2_LINES + ["output siunit", "end"]
+    rows, fractions = keyword_columns(lines)
+    got = batch(lines, states, temperatures)
+    assert len(rows) == len(states)
+    assert list(got["status"]) == [1] * len(states)
+    table = results.batch_columns({"o_f": None, "t_K": np.full(len(states), math.nan)}, got, False)
+    for k, row in enumerate(rows):
+        for name in ["t_K", "p_bar"] + PROPERTIES:
+            assert table[name][k] == pytest.approx(row[name], rel=1e-10, abs=1e-10), (k, name)
+        for j, species in enumerate(got["species"]):
+            assert got["x"][k, j] == pytest.approx(fractions[k][species], rel=1e-10, abs=1e-14), (k, species)
+
+
+def test_transport_columns_equal_the_keyword_run():
+    lines = ["prob tp p,bar=1 t,k=1000,2000,3000 o/f=8"] + H2O2_LINES + ["output siunit transport", "end"]
+    run = _runner.run(lines)
+    got = batch(lines, [1.0] * 3, [1000, 2000, 3000])
+    expected = [results.point_properties(run.blocks, k, transport=True) for k in (1, 2, 3)]
+    table = results.batch_columns({"o_f": None}, got, True)
+    for name, _ in results.BATCH_TRANSPORT:
+        np.testing.assert_allclose(table[name], [row[name] for row in expected], rtol=1e-10, err_msg=name)
+
+
+def test_a_failed_point_keeps_its_row_and_leaves_the_points_after_it():
+    lines = ["prob tp p,bar=1 t,k=3000 o/f=8"] + H2O2_LINES + ["output siunit", "end"]
+    t = np.array([3000.0, 2800.0, 30000.0, 2600.0, 2400.0])
+    p = np.array([1.0, 1.0, 1.0, -1.0, 1.0])
+    got = batch(lines, p, t)
+    statuses = [_batch.statuses[s - 1] for s in got["status"]]
+    assert statuses[:2] == ["converged"] * 2 and statuses[4] == "converged"
+    assert statuses[2] in ("failed", "stopped") and statuses[3] == "failed"
+    messages = [got["messages"][m] if m >= 0 else "" for m in got["message"]]
+    assert "OUT OF RANGE" in messages[2]
+    assert _batch.kinds[got["kind"][3]] == "unsolvable_state" and "P=-1.00000E+00 BAR" in messages[3]
+    assert np.isnan(got["t"][3]) and np.isnan(got["x"][3]).all()
+    # the last point, after the failures, from a fresh estimate: as the point solved alone
+    alone = batch(lines, p[4:], t[4:])
+    for name in ("t", "h", "s", "cp", "gammas"):
+        assert got[name][4] == pytest.approx(alone[name][0], rel=1e-6), name
+    np.testing.assert_allclose(got["x"][4], alone["x"][0], rtol=1e-5, atol=1e-12)
+
+
+def test_the_equivalence_ratio_gives_the_mixture_ratio_the_reader_gives():
+    lines = ["prob hp p,bar=1 phi,eq.ratio=0.5"] + H2O2_LINES + ["output siunit", "end"]
+    got = batch(lines, [1.0, 1.0], phi=np.array([0.5, 2.0]))
+    assert got["oxf"] == pytest.approx([7.936682 * 2, 7.936682 / 2], rel=1e-6)  # 2 O/H2 by weight
+    row = _runner.run(["prob hp p,bar=1 phi,eq.ratio=2"] + H2O2_LINES + ["output siunit", "end"])
+    assert got["t"][1] == pytest.approx(row.blocks["prtout"]["ttt"][0], rel=1e-6)
+
+
+def test_a_case_that_cannot_run_gives_none_and_says_why():
+    lines = ["prob tp p,bar=1 t,k=3000"] + ["reac fuel Xx wt%=100 t,k=298.15", "end"]
+    assert _runner.batch_assigned(lines, np.array([1.0]), t=np.array([3000.0])) is None
+    record = vorel.outcome()
+    assert any(m["kind"] for c in record["cases"] for m in c["messages"]) or record["fatal"]
+    table = vorel.equilibrium([vorel.Reactant("H2"), vorel.Reactant("O2", role="oxid")], "tp", p=[1, 2], t=3000,
+                              only=["H2"]).table
+    assert list(table["status"]) == ["failed"] * 2 and table["message"][0]
+
+
+def small_library_text():
+    """The header of the bundled species text and four of its entries."""
+    lines = open(cli.LIBRARY_TEXT, encoding="ascii").read().splitlines()
+    out = [lines[0]]
+    for name in ("H2", "O2", "H2O", "OH"):
+        k = next(i for i, line in enumerate(lines) if line[:15].rstrip() == name)
+        out += lines[k:k + 2 + 3 * int(lines[k + 1][:2])]
+    return out + ["END PRODUCTS", "END REACTANTS"]
+
+
+def test_a_library_changed_between_two_calls_is_used_by_the_second(tmp_path, library_dir):
+    work, small = tmp_path / "work", tmp_path / "small"
+    for d in (work, small):
+        d.mkdir()
+        for name in ("thermo.lib", "trans.lib"):
+            shutil.copy(library_dir / name, d / name)
+    case = ["prob tp p,bar=1 t,k=3000 o/f=8"] + H2O2_LINES + ["output siunit", "end"]
+    # the four species compiled in a directory of their own by a run that carries the text
+    lines = ["ther"] + small_library_text() + case
+    (small / "case.inp").write_text("\n".join(lines) + "\n")
+    py_vorel.kio_comm.nlinesset[()] = 0
+    py_vorel.py_vorel(f"{small}/", "case.inp", 0, 1)
+
+    def species():
+        got = _batch.assigned(f"{work}/", case, np.array([1.0]), t=np.array([3000.0]))
+        return set(got["species"])
+
+    assert {"HO2", "H2O2", "O3"} <= species()
+    shutil.copy(small / "thermo.lib", work / "thermo.lib")
+    assert species() == {"H2", "O2", "H2O", "OH"}
+    shutil.copy(library_dir / "thermo.lib", work / "thermo.lib")
+    assert {"HO2", "H2O2", "O3"} <= species()
