@@ -28,7 +28,7 @@ bool open_libraries(const std::string& prefix) {
 
 }  // namespace
 
-bool open_batch_case(std::string_view directory) {
+bool open_batch_case(std::string_view directory, std::string_view scratch_directory) {
   files.close_all();
   run_outcome.begin_run();
   kio_comm.makeio = 0;
@@ -52,7 +52,7 @@ bool open_batch_case(std::string_view directory) {
   run_outcome.begin_case();
   input(readok, caseok, ensert);
   // The case's transport entries go through "temp.dat" to every point.
-  const std::string scratch = std::string(directory) + "temp.dat";
+  const std::string scratch = std::string(scratch_directory) + "temp.dat";
   if (readok && caseok && miscl.trnspt && !files.scratch.open_replace(scratch)) {
     run_outcome.note_fatal(OutcomeKind::cannot_open, " CANNOT OPEN FILE " + scratch + " (main)");
     close_libraries();

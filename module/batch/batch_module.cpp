@@ -153,14 +153,14 @@ bool is_assigned_problem() {
 
 // The case's batch, with the case opened and closed around it; None when the case
 // cannot be run (vorel._outcome.last() says why).
-PyObject* solve_assigned(const char* directory, const vorel::AssignedStates& states) {
+PyObject* solve_assigned(const char* directory, const char* scratch, const vorel::AssignedStates& states) {
   struct Closing {
     ~Closing() {
       vorel::close_batch_case();
       vorel::kio_comm.nlinesset = 0;
     }
   } closing;
-  if (!vorel::open_batch_case(directory)) Py_RETURN_NONE;
+  if (!vorel::open_batch_case(directory, scratch)) Py_RETURN_NONE;
   if (!is_assigned_problem()) {
     PyErr_SetString(PyExc_ValueError, "lines: the case is no assigned-state problem (tp, hp, sp, tv, uv, sv)");
     return nullptr;
@@ -180,14 +180,17 @@ PyObject* solve_assigned(const char* directory, const vorel::AssignedStates& sta
 }
 
 PyObject* py_assigned(PyObject*, PyObject* args, PyObject* kwds) {
-  static const char* kwlist[] = {"directory", "lines", "state", "oxf", "phi", "t", "assigned", nullptr};
+  static const char* kwlist[] = {"directory", "lines", "state", "oxf", "phi", "t", "assigned", "scratch", nullptr};
   const char* directory = nullptr;
+  const char* scratch = nullptr;
   PyObject *lines = nullptr, *state_obj = nullptr, *oxf_obj = Py_None, *phi_obj = Py_None, *t_obj = Py_None,
            *assigned_obj = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOO:assigned", const_cast<char**>(kwlist), &directory, &lines,
-                                   &state_obj, &oxf_obj, &phi_obj, &t_obj, &assigned_obj))
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOOz:assigned", const_cast<char**>(kwlist), &directory, &lines,
+                                   &state_obj, &oxf_obj, &phi_obj, &t_obj, &assigned_obj, &scratch))
     return nullptr;
-  if (std::strlen(directory) > static_cast<std::size_t>(vorel::prefix_length)) {
+  if (scratch == nullptr) scratch = directory;
+  if (std::strlen(directory) > static_cast<std::size_t>(vorel::prefix_length) ||
+      std::strlen(scratch) > static_cast<std::size_t>(vorel::prefix_length)) {
     PyErr_SetString(PyExc_ValueError, "directory: too long a path for the engine's file names");
     return nullptr;
   }
@@ -210,7 +213,7 @@ PyObject* py_assigned(PyObject*, PyObject* args, PyObject* kwds) {
   states.t = data(t);
   states.assigned = data(assigned);
   try {
-    return solve_assigned(directory, states);
+    return solve_assigned(directory, scratch, states);
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
   } catch (...) {
@@ -230,14 +233,14 @@ std::string_view kind_name(int k) { return vorel::outcome_kind_name(static_cast<
 PyMethodDef methods[] = {
     {"assigned", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_assigned)),
      METH_VARARGS | METH_KEYWORDS,
-     "assigned(directory, lines, state, oxf=None, phi=None, t=None, assigned=None)\n\n"
+     "assigned(directory, lines, state, oxf=None, phi=None, t=None, assigned=None, scratch=None)\n\n"
      "Solves the assigned-state case of the keyword lines (its libraries in directory) at every state:\n"
      "state[i] is the pressure in bar (the density in kg/m^3 for tv, uv, sv), oxf[i] the mixture ratio\n"
      "(or phi[i] the equivalence ratio),\n"
      "t[i] the temperature in K (the first estimate for hp, sp, uv, sv; NaN: carried), assigned[i] h/R,\n"
      "u/R or s/R (NaN: the reactants' own). Returns a dict of result arrays, the product names\n"
      "('species', the columns of 'x') and the messages ('message' holds indices into them), or None\n"
-     "when the case cannot be run."},
+     "when the case cannot be run. scratch: the directory of the case's temp.dat (default: directory)."},
     {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_batch", "Arrays of states solved by the engine in one call.", -1,

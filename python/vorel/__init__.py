@@ -2,7 +2,8 @@
 
 The engine itself is the extension module ``py_vorel``; this package holds the
 pure-Python tools around it: the ``vorel`` command, the bundled libraries, and the
-interface for people: ``equilibrium``, ``rocket``, ``detonation`` and ``shock`` return a
+interface for people: ``equilibrium`` (and ``equilibrium_points`` for states that are no
+grid), ``rocket``, ``detonation`` and ``shock`` return a
 ``Result`` whose ``table`` is a pandas DataFrame (one row per point or station);
 ``species`` searches the bundled library; ``sweep`` runs a function over a grid on local
 processes or a Dask cluster; ``export_cantera`` writes species as Cantera YAML.
@@ -14,12 +15,12 @@ __version__ = "2.2.4"
 # imported only by the functions that need them.
 from vorel.export import export_cantera  # noqa: E402
 from vorel.library import species  # noqa: E402
-from vorel.problems import detonation, equilibrium, rocket, shock  # noqa: E402
+from vorel.problems import detonation, equilibrium, equilibrium_points, rocket, shock  # noqa: E402
 from vorel.reactants import Reactant  # noqa: E402
 from vorel.results import Result  # noqa: E402
 from vorel.sweep import sweep  # noqa: E402
 
-__all__ = ["outcome", "equilibrium", "rocket", "detonation", "shock", "Reactant", "Result",
+__all__ = ["outcome", "equilibrium", "equilibrium_points", "rocket", "detonation", "shock", "Reactant", "Result",
            "species", "sweep", "export_cantera"]
 
 

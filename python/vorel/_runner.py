@@ -34,26 +34,49 @@ OWNED = re.compile(r"vorel-api-(\d+)-[a-z0-9_]{8}\Z")  # mkdtemp's random part: 
 ROOM = len("/.vorel-compile-12345678/") + len(cli.COMPILE_INPUT)
 SLACK = 2.0  # seconds: a process's start time is known to about a second
 
-_directory = {"pid": None, "path": None}
+_directory = {"pid": None, "path": None, "compiled": False}
+_shared = {"pid": None, "path": None}  # libraries another process compiled (a sweep's parent)
 _lock = cli.engine_lock  # threads of one process (a Dask worker's) take turns, the command's runs too
 _terminate = {"previous": None, "installed": False}
 
 
 def workdir():
     """This process's private directory, with thermo.lib and trans.lib compiled in it."""
-    _catch_terminate()
-    if _directory["pid"] != os.getpid():
-        base = _base()
-        _remove_stale(base)
-        path = tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}-", dir=base)
-        _directory.update(pid=os.getpid(), path=path)  # from now on removed at exit or on SIGTERM
+    path = private_directory()
+    if not _directory["compiled"]:
         try:
             cli.compile_library(path)
             open(os.path.join(path, CASE_FILE), "w").close()
         except BaseException:
             _remove_own()
             raise
+        _directory["compiled"] = True
+    return path
+
+
+def private_directory():
+    """This process's private directory, made at the first call (without libraries)."""
+    _catch_terminate()
+    if _directory["pid"] != os.getpid():
+        base = _base()
+        _remove_stale(base)
+        path = tempfile.mkdtemp(prefix=f"{PREFIX}{os.getpid()}-", dir=base)
+        # from now on removed at exit or on SIGTERM
+        _directory.update(pid=os.getpid(), path=path, compiled=False)
     return _directory["path"]
+
+
+def share_libraries(path):
+    """Has this process's batches read the libraries in path (compiled by the process
+    that started it: a sweep's workers share their parent's) instead of compiling its own."""
+    _shared.update(pid=os.getpid(), path=path)
+
+
+def library_directory():
+    """Where this process's batches read the libraries: the shared ones, else its own."""
+    if _shared["pid"] == os.getpid() and os.path.isdir(_shared["path"]):
+        return _shared["path"]
+    return workdir()
 
 
 def _base():
@@ -126,7 +149,7 @@ def _remove_own():
     """Removes this process's private directory (a forked child's parent keeps its own)."""
     if _directory["pid"] == os.getpid():
         path = _directory["path"]
-        _directory.update(pid=None, path=None)
+        _directory.update(pid=None, path=None, compiled=False)
         shutil.rmtree(path, True)
 
 
@@ -228,5 +251,6 @@ def batch_assigned(lines, state, oxf=None, phi=None, t=None, assigned=None):
     from vorel import _batch
 
     with _lock:
-        directory = workdir()
-        return _batch.assigned(directory + os.sep, lines, state, oxf, phi, t, assigned)
+        libraries = library_directory()
+        return _batch.assigned(libraries + os.sep, lines, state, oxf, phi, t, assigned,
+                               scratch=private_directory() + os.sep)

@@ -35,9 +35,10 @@ def listed(value):
     return [value]
 
 
-def values(name, value, positive=True, allow_none=False, limit=None, above=None):
+def values(name, value, positive=True, allow_none=False, limit=None, above=None, signed=False):
     """value (a number or a list of numbers) as a list of floats; ValueError naming name,
-    its unit and the value. above: the values must be greater than this."""
+    its unit and the value. above: the values must be greater than this; signed: any
+    finite number (an enthalpy)."""
     if value is None:
         if allow_none:
             return []
@@ -52,8 +53,8 @@ def values(name, value, positive=True, allow_none=False, limit=None, above=None)
         if not is_number(v):
             raise ValueError(f"{name} must be a number or a list of numbers (got {v!r})")
         f = float(v)
-        if not math.isfinite(f) or (positive and f <= 0) or (not positive and f < 0):
-            what = "a positive number" if positive else "zero or a positive number"
+        if not math.isfinite(f) or (not signed and ((positive and f <= 0) or (not positive and f < 0))):
+            what = "a finite number" if signed else "a positive number" if positive else "zero or a positive number"
             raise ValueError(f"{name} must be {what}{of_unit(name)} (got {v!r})")
         if above is not None and f <= above:
             raise ValueError(f"{name}: ratios must be greater than {above:g} (got {v!r})")
@@ -66,11 +67,44 @@ def values(name, value, positive=True, allow_none=False, limit=None, above=None)
     return out
 
 
-def one(name, value, positive=True):
+def one(name, value, positive=True, signed=False):
     """One number (not a list)."""
     if not is_number(value):
         raise ValueError(f"{name} must be one number{of_unit(name)} (got {value!r})")
-    return values(name, value, positive=positive)[0]
+    return values(name, value, positive=positive, signed=signed)[0]
+
+
+def point_values(name, value, n, positive=True, signed=False):
+    """value (one number, or one per point of n) as a float array, and the messages of
+    the points whose value values() would refuse (point index to message); None for a
+    value not given."""
+    import numpy as np
+
+    if value is None:
+        return None, {}
+    if isinstance(value, (str, bytes)) or not (is_number(value) or getattr(value, "ndim", None) == 1
+                                              or isinstance(value, (list, tuple))):
+        raise ValueError(f"{name} must be a number or one number per point (got {value!r})")
+    if not is_number(value) and len(value) != n:
+        raise ValueError(f"{name}: {len(value)} values for {n} points")
+    given = None if is_number(value) else value
+    if isinstance(value, np.ndarray) and value.dtype.kind in "iuf":
+        items, array = value, value.astype(float)
+    else:
+        items = [value] * n if given is None else list(given)
+        array = np.array([float(v) if is_number(v) else math.nan for v in items], dtype=float)
+    ok = np.isfinite(array)
+    if not signed:
+        ok &= array > 0 if positive else array >= 0
+    if name in PRESSURES:
+        ok &= array <= MAX_PRESSURE_BAR
+    bad = {}
+    for i in np.flatnonzero(~ok):
+        try:
+            values(name, items[i], positive=positive, signed=signed)
+        except ValueError as exc:
+            bad[int(i)] = str(exc)
+    return array, bad
 
 
 def choice(name, value, allowed):

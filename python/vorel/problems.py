@@ -191,6 +191,42 @@ def _missing(record, points, n, station):
     return results.failed_row("failed", kind, text)
 
 
+def _assigned_case(reactants, problem, p, rho, o_f, phi, only, omit, insert, transport, trace):
+    """The checked settings of an assigned-state problem that hold for all its points."""
+    problem = choice("problem", problem, KINDS)
+    items = _reactants.check(reactants, _ratio_name(o_f, phi))
+    if o_f is not None and phi is not None:
+        raise ValueError("o_f and phi: give one of them")
+    by_volume = problem.endswith("v")
+    if by_volume and p is not None:
+        raise ValueError(f"p: a {problem} problem is assigned by density rho, not pressure")
+    if not by_volume and rho is not None:
+        raise ValueError(f"rho: a {problem} problem is assigned by pressure p, not density")
+    options(transport, trace)  # checks trace
+    return {"problem": problem, "items": items, "species": species_datasets(only, omit, insert),
+            "transport": flag("transport", transport), "trace": trace, "by_volume": by_volume}
+
+
+def _assigned_label(case, h, u, s):
+    """The name and keyword of the assigned enthalpy, energy or entropy of the case's
+    problem, or (None, None); ValueError for one the problem does not take."""
+    problem = case["problem"]
+    if s is not None and problem not in ("sp", "sv"):
+        raise ValueError(f"s: only sp and sv problems assign an entropy")
+    for name, value, kinds in (("h", h, ("hp",)), ("u", u, ("uv",))):
+        if value is not None and problem not in kinds:
+            raise ValueError(f"{name}: only {kinds[0]} problems take an assigned {name}")
+    if problem in ("sp", "sv"):
+        if s is None:
+            raise ValueError("s is missing")
+        return "s", "s/r"
+    if problem == "hp" and h is not None:
+        return "h", "h/r"
+    if problem == "uv" and u is not None:
+        return "u", "u/r"
+    return None, None
+
+
 @_documented(insert=True)
 def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, phi=None,
                 h=None, u=None, s=None, transport=False, only=None, omit=None, insert=None,
@@ -204,91 +240,145 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
     reactants' own amounts. Lists (of any length) give one row per combination (ratio,
     then pressure or density, then temperature). The points are solved in one engine
     call, each from the point before; report=True runs each point as keyword input of its
-    own instead and keeps the engine's report (Result.report)."""
-    problem = choice("problem", problem, KINDS)
-    items = _reactants.check(reactants, _ratio_name(o_f, phi))
-    by_volume = problem.endswith("v")
-    if by_volume:
-        if p is not None:
-            raise ValueError(f"p: a {problem} problem is assigned by density rho, not pressure")
-        state_label, states = "rho,kg/m**3", values("rho", rho)
-    else:
-        if rho is not None:
-            raise ValueError(f"rho: a {problem} problem is assigned by pressure p, not density")
-        state_label, states = "p,bar", values("p", p)
+    own instead and keeps the engine's report (Result.report). For states that are no
+    grid, see equilibrium_points."""
+    case = _assigned_case(reactants, problem, p, rho, o_f, phi, only, omit, insert, transport, trace)
+    problem = case["problem"]
+    state_name = "rho" if case["by_volume"] else "p"
+    states = values(state_name, rho if case["by_volume"] else p)
     temperatures = values("t", t, allow_none=problem[0] != "t")
     if problem[0] != "t" and len(temperatures) > 1:
         raise ValueError(f"t: a {problem} problem takes one temperature, the first estimate")
-    assigned = []
-    if problem in ("sp", "sv"):
+    name, _ = _assigned_label(case, h, u, s)
+    given = {"h": h, "u": u, "s": s}.get(name)
+    if name == "s":
         s_values = values("s", s, positive=False)
         if len(s_values) != 1:
             raise ValueError("s: one assigned entropy")
-        assigned.append(f"s/r={number(s_values[0] * 1000.0 / RR)}")
-    elif s is not None:
-        raise ValueError(f"s: only sp and sv problems assign an entropy")
-    for name, value, kinds, label in (("h", h, ("hp",), "h/r"), ("u", u, ("uv",), "u/r")):
-        if value is None:
-            continue
-        if problem not in kinds:
-            raise ValueError(f"{name}: only {kinds[0]} problems take an assigned {name}")
-        assigned.append(f"{label}={number(one(name, value, positive=False) * 1000.0 / RR)}")
+        assigned = s_values[0]
+    elif name:
+        assigned = one(name, given, signed=True)
+    else:
+        assigned = None
     ratios = mixture(o_f, phi)
-    species = species_datasets(only, omit, insert)
-    transport = flag("transport", transport)
-    state_column = "rho_kg_m3" if by_volume else "p_bar"
     if not flag("report", report):
-        return _equilibrium_batch(problem, items, species, transport, trace, ratios, state_label, state_column,
-                                  states, temperatures, assigned)
+        import numpy as np
+
+        label = ratios[0][0]
+        axes = [np.array([x if label else math.nan for _, x in ratios], dtype=float),
+                np.array(states, dtype=float), np.array(temperatures or [math.nan], dtype=float)]
+        ratio_of, state_of, t_of = (a.ravel() for a in np.meshgrid(*axes, indexing="ij"))
+        points = {state_name: state_of, "t": t_of if temperatures else None}
+        if label:
+            points["o_f" if label == "o/f" else "phi"] = ratio_of
+        if name:
+            points[name] = np.full(len(state_of), assigned)
+        return results.Result.from_batch(*_solve_points(case, points), case["transport"], ("o_f", "p_bar", "t_K"))
+    keywords = []
+    if name:
+        keywords.append(f"{name}/r={number(assigned * 1000.0 / RR)}")
+    state_label = "rho,kg/m**3" if case["by_volume"] else "p,bar"
+    state_column = "rho_kg_m3" if case["by_volume"] else "p_bar"
     rows, reports = [], []
     for ratio, state in itertools.product(ratios, states):
         for temperature in temperatures or [None]:
             prob = f"prob {problem} {state_label}={number(state)}" + ratio_text(ratio)
             if temperature is not None:
                 prob += f" t,k={number(temperature)}"
-            if assigned:
-                prob += " " + " ".join(assigned)
-            run = run_prob(prob, items, species, transport, trace)
+            if keywords:
+                prob += " " + " ".join(keywords)
+            run = run_prob(prob, case["items"], case["species"], case["transport"], trace)
             station = station_fields(ratio)
             station.update({state_column: state})
             station.update(t_K=temperature, _station="point")
-            rows += _read(run, [station], transport)
+            rows += _read(run, [station], case["transport"])
             reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "p_bar", "t_K"))
 
 
-def _equilibrium_batch(problem, items, species, transport, trace, ratios, state_label, state_column, states,
-                       temperatures, assigned):
-    """The points of equilibrium() in one engine call: the grid of ratios, states and
-    temperatures laid out as arrays, the case read once from the first point's keywords."""
+# The arguments of equilibrium_points that may give one value per point.
+POINT_ARGUMENTS = ("p", "rho", "t", "o_f", "phi", "h", "u", "s")
+
+
+@_documented(insert=True)
+def equilibrium_points(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, phi=None,
+                       h=None, u=None, s=None, transport=False, only=None, omit=None, insert=None,
+                       trace=None):
+    """equilibrium() at given states rather than a grid: each of p, rho, t, o_f, phi, h,
+    u and s is one number for every point or an array of one value per point (the arrays
+    of equal length), so point i is (o_f[i], p[i], t[i], ...). The points are solved in one
+    engine call, each from the point before. A point with a value that equilibrium()
+    would refuse is a failed row of kind "error" with the reason; the others are solved."""
+    case = _assigned_case(reactants, problem, p, rho, o_f, phi, only, omit, insert, transport, trace)
+    given = {"p": p, "rho": rho, "t": t, "o_f": o_f, "phi": phi, "h": h, "u": u, "s": s}
+    lengths = {len(v) for v in given.values() if v is not None and not arguments.is_number(v)
+               and hasattr(v, "__len__") and not isinstance(v, (str, bytes))}
+    if len(lengths) > 1:
+        raise ValueError(f"the arrays of the points differ in length ({', '.join(map(str, sorted(lengths)))})")
+    n = lengths.pop() if lengths else 1
+    name, _ = _assigned_label(case, h, u, s)
+    state_name = "rho" if case["by_volume"] else "p"
+    if given[state_name] is None:
+        raise ValueError(f"{state_name} is missing")
+    if case["problem"][0] == "t" and t is None:
+        raise ValueError("t is missing")
+    points, refused = {}, {}
+    checks = {state_name: {}, "t": {}, "o_f": {}, "phi": {}}
+    if name:
+        checks[name] = {"positive": False} if name == "s" else {"signed": True}
+    for key, how in checks.items():
+        array, bad = arguments.point_values(key, given[key], n, **how)
+        points[key] = array
+        for i, message in bad.items():
+            refused.setdefault(i, message)
+    front, got = _solve_points(case, points, refused)
+    return results.Result.from_batch(front, got, case["transport"], ("o_f", "p_bar", "t_K"))
+
+
+def _solve_points(case, points, refused=None):
+    """The points (arrays of one value each, None for a value not given) in one engine
+    call, the case read once from the first point's keywords; the refused points (index
+    to message) are failed rows of kind "error". Returns the table's front columns and
+    what the batch returned."""
     import numpy as np
 
-    label = ratios[0][0]
-    ratio_values = np.array([x if label else math.nan for _, x in ratios], dtype=float)
-    grid = [ratio_values, np.array(states, dtype=float)]
-    if temperatures:
-        grid.append(np.array(temperatures, dtype=float))
-    mesh = [a.ravel() for a in np.meshgrid(*grid, indexing="ij")]
-    ratio_of, state_of = mesh[0], mesh[1]
-    t_of = mesh[2] if temperatures else None
-    prob = f"prob {problem} {state_label}={number(states[0])}"
-    if label:
-        prob += f" {label}={number(ratios[0][1])}"
-    if temperatures:
-        prob += f" t,k={number(temperatures[0])}"
-    if assigned:
-        prob += " " + " ".join(assigned)
-    lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
-    kind = "phi" if label and label != "o/f" else "o_f" if label else None
-    got = _runner.batch_assigned(lines, state_of, oxf=ratio_of if kind == "o_f" else None,
-                                 phi=ratio_of if kind == "phi" else None,
-                                 t=t_of if problem[0] == "t" else None)
-    front = {"o_f": ratio_of if kind == "o_f" else None}
-    if kind == "phi":
-        front["phi"] = ratio_of
-    front[state_column] = state_of
-    front["t_K"] = t_of if t_of is not None else np.full(len(state_of), math.nan)
-    return results.Result.from_batch(front, got, transport, ("o_f", "p_bar", "t_K"))
+    problem = case["problem"]
+    state_name = "rho" if case["by_volume"] else "p"
+    n = len(points[state_name])
+    refused = refused or {}
+    keep = np.ones(n, dtype=bool)
+    keep[list(refused)] = False
+    take = (lambda a: a) if keep.all() else (lambda a: None if a is None else a[keep])
+    state, t, oxf, phi = (take(points.get(k)) for k in (state_name, "t", "o_f", "phi"))
+    name = next((k for k in ("h", "u", "s") if points.get(k) is not None), None)
+    assigned = take(points[name]) * 1000.0 / RR if name else None
+    got = results.failed_batch(0, None, "")
+    if len(state):
+        prob = f"prob {problem} {'rho,kg/m**3' if case['by_volume'] else 'p,bar'}={number(state[0])}"
+        if oxf is not None:
+            prob += f" o/f={number(oxf[0])}"
+        elif phi is not None:
+            prob += f" phi,eq.ratio={number(phi[0])}"
+        if t is not None and not math.isnan(t[0]):
+            prob += f" t,k={number(t[0])}"
+        if name:
+            prob += f" {name}/r={number(assigned[0])}"
+        lines = (wrap(prob) + _reactants.dataset(case["items"]) + case["species"]
+                 + options(case["transport"], case["trace"]) + ["end"])
+        got = _runner.batch_assigned(lines, state, oxf=oxf, phi=phi, t=t if problem[0] == "t" else None,
+                                     assigned=assigned)
+        if got is None:
+            from vorel import outcome
+
+            got = results.failed_batch(len(state), *results.case_message(outcome()))
+    if refused:
+        got = results.with_refused(got, keep, refused)
+    front = {"o_f": points.get("o_f")}
+    if points.get("phi") is not None:
+        front["phi"] = points["phi"]
+    front["rho_kg_m3" if case["by_volume"] else "p_bar"] = points[state_name]
+    front["t_K"] = points["t"] if points.get("t") is not None else np.full(n, math.nan)
+    return front, got
 
 
 # A chamber (or injector face) has no flow: no area ratio, Mach number or impulse.

@@ -154,12 +154,6 @@ class Result:
         import numpy as np
         import pandas as pd
 
-        n = len(next(v for v in front.values() if v is not None))
-        if got is None:
-            from vorel import outcome
-
-            kind, text = case_message(outcome())
-            got = _failed_batch(n, kind, text)
         columns = batch_columns(front, got, transport)
         self = cls.__new__(cls)
         self._rows = None
@@ -219,7 +213,7 @@ BATCH_TRANSPORT = (("visc_Pa_s", "vis"), ("cp_eq_kJ_kgK", "cpeql"), ("cond_eq_W_
                    ("cp_fr_kJ_kgK", "cpfro"), ("cond_fr_W_mK", "confro"), ("pr_fr", "prfro"))
 
 
-def _failed_batch(n, kind, text):
+def failed_batch(n, kind, text):
     """What a batch would return if every point failed for the case's reason."""
     import numpy as np
 
@@ -234,6 +228,22 @@ def _failed_batch(n, kind, text):
     return got
 
 
+def with_refused(got, keep, refused):
+    """A batch's results with rows put in for the points that were not solved: keep marks
+    the solved ones, refused gives each other point's message (kind "error")."""
+    import numpy as np
+
+    out = dict(got)
+    n = len(keep)
+    for key, value in got.items():
+        if isinstance(value, np.ndarray):
+            full = np.full((n,) + value.shape[1:], -1 if value.dtype.kind == "i" else math.nan, dtype=value.dtype)
+            full[keep] = value
+            out[key] = full
+    out["refused"] = dict(refused)
+    return out
+
+
 def batch_columns(front, got, transport):
     """The table's columns (name to array) of a batch's results, laid out as table_layout
     lays out rows: the point's own columns, the properties, status, kind and message, then
@@ -244,6 +254,10 @@ def batch_columns(front, got, transport):
     from vorel import _batch
 
     status = np.asarray(got["status"])
+    refused = got.get("refused", {})
+    if refused:
+        status = status.copy()
+        status[list(refused)] = _batch.statuses.index("failed") + 1
     failed = status == _batch.statuses.index("failed") + 1
     columns = {}
     for name, given in front.items():
@@ -262,8 +276,11 @@ def batch_columns(front, got, transport):
     kinds = np.array([None] + list(_batch.kinds[1:]), dtype=object)
     texts = np.array([""] + list(got["messages"]), dtype=object)
     columns["status"] = names[status - 1]
-    columns["kind"] = kinds[np.asarray(got["kind"])]
+    columns["kind"] = kinds[np.maximum(np.asarray(got["kind"]), 0)]
     columns["message"] = texts[np.asarray(got["message"]) + 1]
+    for i, text in refused.items():
+        columns["kind"][i] = "error"
+        columns["message"][i] = text
     x = got["x"]
     by_name = {}
     for j, name in enumerate(got["species"]):

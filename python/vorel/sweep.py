@@ -24,9 +24,15 @@ from concurrent.futures.process import BrokenProcessPool
 from vorel.results import STATUS, failed_row, table_layout
 
 ERROR = "error"  # the kind of a row whose call raised
+# Points of a grid that vorel.equilibrium solves in one engine call: so many that a chunk
+# is worth a call, few enough that the chunks keep every worker busy. The chunks depend
+# only on the grid, so every way of running a sweep solves the same chunks.
+SMALLEST_CHUNK = 256
+LARGEST_CHUNK = 8192
+CHUNKS = 64
 
 
-def _grid_points(grid):
+def _grid_lists(grid):
     if not isinstance(grid, dict) or not grid:
         raise ValueError("grid must be a dict of parameter name to a list of values")
     lists = {}
@@ -37,6 +43,10 @@ def _grid_points(grid):
         if not items:
             raise ValueError(f"grid: {name} has no values")
         lists[name] = items
+    return lists
+
+
+def _grid_points(lists):
     return [dict(zip(lists, combo)) for combo in itertools.product(*lists.values())]
 
 
@@ -216,6 +226,103 @@ def _check_picklable(func, fixed):
                              f"{type(exc).__name__}: {exc}") from None
 
 
+def _batched(func, lists, fixed):
+    """The grid's points as arrays (one per parameter, in grid order) when func solves
+    them in one engine call per chunk: vorel.equilibrium over numbers of its point
+    arguments, without a report. None otherwise."""
+    import numpy as np
+
+    from vorel import arguments, problems
+
+    if func is not problems.equilibrium or fixed.get("report") or not set(lists) <= set(problems.POINT_ARGUMENTS):
+        return None
+    if not all(arguments.is_number(v) for items in lists.values() for v in items):
+        return None
+    arrays = {name: np.asarray(items) for name, items in lists.items()}
+    shape = tuple(len(v) for v in arrays.values())
+    index = np.unravel_index(np.arange(int(np.prod(shape))), shape)  # the first list outermost
+    return {name: values[i] for (name, values), i in zip(arrays.items(), index)}
+
+
+def _chunks_of(n):
+    size = min(LARGEST_CHUNK, max(SMALLEST_CHUNK, -(-n // CHUNKS)))
+    return [slice(i, min(i + size, n)) for i in range(0, n, size)]
+
+
+def solve_chunk(libraries, fixed, points):
+    """One chunk of a batched sweep, in whatever process runs it: its table."""
+    from vorel import _runner, problems
+
+    if libraries:
+        _runner.share_libraries(libraries)
+    try:
+        return problems.equilibrium_points(**fixed, **points).table
+    except (Exception, SystemExit) as exc:  # an argument refused for every point: each is a row
+        import pandas as pd
+
+        n = len(next(iter(points.values())))
+        return pd.DataFrame([failed_row("failed", ERROR, f"{type(exc).__name__}: {exc}")] * n)
+
+
+def _batched_sweep(points, fixed, processes, client, bar):
+    """The table of a batched sweep: its chunks solved serially, on local processes or
+    on the cluster, gathered in grid order with the grid's parameters in front."""
+    import pandas as pd
+
+    from vorel import _runner
+
+    n = len(next(iter(points.values())))
+    parts = [{name: values[c] for name, values in points.items()} for c in _chunks_of(n)]
+    libraries = _runner.workdir() if client is None else None  # workers on a cluster compile their own
+    tables = [None] * len(parts)
+
+    def done(i, table):
+        tables[i] = table
+        if bar:
+            bar.update(len(table))
+
+    if client is not None:
+        from dask.distributed import as_completed
+
+        futures = client.map(solve_chunk, [None] * len(parts), [fixed] * len(parts), parts, pure=False)
+        index = {f.key: i for i, f in enumerate(futures)}
+        for future in as_completed(futures):
+            i = index[future.key]
+            try:
+                done(i, future.result())
+            except Exception as exc:  # a lost worker: its points are rows with the reason
+                done(i, _lost_chunk(parts[i], exc))
+    elif processes > 1 and len(parts) > 1:
+        with _pool(min(processes, len(parts))) as pool:
+            futures = {pool.submit(solve_chunk, libraries, fixed, part): i for i, part in enumerate(parts)}
+            for future in futures:  # in order: a dead worker fails the chunks it took
+                try:
+                    done(futures[future], future.result())
+                except BrokenProcessPool as exc:
+                    done(futures[future], _lost_chunk(parts[futures[future]], exc))
+    else:
+        for i, part in enumerate(parts):
+            done(i, solve_chunk(None, fixed, part))
+    table = pd.concat(tables, ignore_index=True) if len(tables) > 1 else tables[0]
+    species = [c for c in table.columns if c.startswith("x_")]
+    if species and len(tables) > 1:  # a species some chunk lacks: 0 where a row has results
+        solved = table["status"] != "failed"
+        table.loc[solved, species] = table.loc[solved, species].fillna(0.0)
+    front = pd.DataFrame({name: values for name, values in points.items()})
+    rest = table.drop(columns=[c for c in points if c in table.columns])
+    for name in points:  # a parameter the table also holds shows the table's value, as a row's would
+        if name in table.columns:
+            front[name] = table[name].to_numpy()
+    return pd.concat([front, rest], axis=1)
+
+
+def _lost_chunk(part, exc):
+    import pandas as pd
+
+    n = len(next(iter(part.values())))
+    return pd.DataFrame([failed_row("failed", ERROR, f"worker process died ({type(exc).__name__}): {exc}")] * n)
+
+
 def local_cores():
     """The cores this process may run on (a container or a CPU mask may allow fewer than
     the machine has)."""
@@ -236,10 +343,22 @@ def sweep(func, grid, *, processes=None, client=None, progress=True, **fixed):
 
     if not callable(func):
         raise ValueError("func must be a function such as vorel.equilibrium")
-    points = _grid_points(grid)
+    lists = _grid_lists(grid)
     if processes is not None and (isinstance(processes, bool) or not isinstance(processes, int) or processes < 1):
         raise ValueError("processes must be a positive number of worker processes")
     _check_parameters(func, list(grid) + list(fixed))
+    batched = _batched(func, lists, fixed)
+    if batched is not None:
+        n = len(next(iter(batched.values())))
+        if client is not None or (processes or local_cores()) > 1:
+            _check_picklable(func, fixed)
+        bar = _bar(n, progress)
+        try:
+            return _batched_sweep(batched, fixed, processes or local_cores(), client, bar)
+        finally:
+            if bar:
+                bar.close()
+    points = _grid_points(lists)
     parallel = client is not None or ((processes or local_cores()) > 1 and len(points) > 1)
     if parallel:
         _check_picklable(func, fixed)

@@ -145,3 +145,38 @@ def test_a_library_changed_between_two_calls_is_used_by_the_second(tmp_path, lib
     assert species() == {"H2", "O2", "H2O", "OH"}
     shutil.copy(library_dir / "thermo.lib", work / "thermo.lib")
     assert {"HO2", "H2O2", "O3"} <= species()
+
+
+def test_points_are_the_grid_rows_of_the_same_states():
+    reactants = [vorel.Reactant("H2"), vorel.Reactant("O2", role="oxid")]
+    grid = vorel.equilibrium(reactants, "hp", p=[1, 10, 100], o_f=[4, 8]).table
+    points = vorel.equilibrium_points(reactants, "hp", p=np.tile([1, 10, 100], 2), o_f=np.repeat([4, 8], 3)).table
+    assert list(points.columns) == list(grid.columns)
+    pd_testing = pytest.importorskip("pandas").testing
+    pd_testing.assert_frame_equal(points, grid)
+
+
+def test_a_refused_point_is_an_error_row_and_the_others_are_solved():
+    reactants = [vorel.Reactant("H2"), vorel.Reactant("O2", role="oxid")]
+    table = vorel.equilibrium_points(reactants, "tp", p=[1, -2, 1e6, 1], t=[3000, 3000, 3000, float("nan")],
+                                     o_f=8).table
+    assert list(table["status"]) == ["converged", "failed", "failed", "failed"]
+    assert list(table["kind"][1:]) == ["error"] * 3
+    assert "p must be a positive number of bar (got -2" in table["message"][1]
+    assert "beyond the 10000 bar" in table["message"][2] and "t must be a positive number" in table["message"][3]
+    assert table["t_K"][0] == 3000 and np.isnan(table["h_kJ_kg"][1:]).all()
+    alone = vorel.equilibrium(reactants, "tp", p=1, t=3000, o_f=8).table
+    assert table["h_kJ_kg"][0] == alone["h_kJ_kg"][0]
+    with pytest.raises(ValueError, match="differ in length"):
+        vorel.equilibrium_points(reactants, "tp", p=[1, 2], t=[3000, 3000, 3000], o_f=8)
+
+
+def test_an_assigned_enthalpy_may_be_negative():
+    reactants = [vorel.Reactant("H2"), vorel.Reactant("O2", role="oxid")]
+    table = vorel.equilibrium(reactants, "hp", p=1, o_f=8, h=-1000.0).table
+    assert table["h_kJ_kg"][0] == pytest.approx(-1000.0, abs=1e-3)
+    hot = vorel.equilibrium(reactants, "hp", p=1, o_f=8).table["t_K"][0]
+    assert table["t_K"][0] < hot
+    points = vorel.equilibrium_points(reactants, "hp", p=1, o_f=8, h=[-1000.0, -2000.0]).table
+    assert points["h_kJ_kg"].tolist() == pytest.approx([-1000.0, -2000.0], abs=1e-3)
+    assert points["t_K"][0] == pytest.approx(table["t_K"][0], rel=1e-7) and points["t_K"][1] < points["t_K"][0]

@@ -25,6 +25,11 @@ def equilibrium_or_die(*, o_f, p, **args):
     return vorel.equilibrium(o_f=o_f, p=p, **args)
 
 
+def equilibrium_alone(**args):
+    """vorel.equilibrium as a function of the user's own: the sweep runs it point by point."""
+    return vorel.equilibrium(**args)
+
+
 def tenfold_or_exit(x):
     if x == 3:
         sys.exit("no tenfold of 3")
@@ -47,10 +52,12 @@ def test_serial_sweep_is_in_grid_order_with_one_row_per_point(serial):
     assert list(serial.columns[:2]) == ["o_f", "p"]
     assert list(zip(serial["o_f"], serial["p"]))[:4] == [(2, 1), (2, 10), (2, 100), (4, 1)]
     assert (serial["p"] == serial["p_bar"]).all() and (serial["status"] == "converged").all()
-    # each row is the point computed alone
+    # each row is the point computed alone, within the iteration's tolerances (the sweep
+    # solves its points one after another, each from the point before)
     alone = vorel.equilibrium(H2O2, "hp", p=10, o_f=8).table.iloc[0]
     row = serial[(serial["o_f"] == 8) & (serial["p"] == 10)].iloc[0]
-    assert row["t_K"] == alone["t_K"] and row["x_OH"] == alone["x_OH"]
+    assert row["t_K"] == pytest.approx(alone["t_K"], rel=1e-7)
+    assert row["x_OH"] == pytest.approx(alone["x_OH"], rel=1e-5)
 
 
 def test_four_processes_equal_the_serial_sweep_row_for_row(serial):
@@ -72,7 +79,7 @@ def test_failed_points_keep_their_rows():
 
 @pytest.fixture(scope="module")
 def wide_serial():
-    return vorel.sweep(vorel.equilibrium, WIDE, processes=1, progress=False, reactants=H2O2, problem="hp")
+    return vorel.sweep(equilibrium_alone, WIDE, processes=1, progress=False, reactants=H2O2, problem="hp")
 
 
 @pytest.mark.parametrize("processes", [2, 4])  # chunks of two points, and of one
@@ -152,3 +159,15 @@ def test_a_point_that_exits_is_a_failed_row(processes):
     assert table.loc[table["x"] == 3, "status"].tolist() == ["failed"]  # the others' tables have no status
     assert table.loc[table["x"] == 3, "message"].iloc[0] == "SystemExit: no tenfold of 3"
     assert table.loc[table["x"] != 3, "y"].tolist() == [10, 50]
+
+
+def test_a_large_grid_is_solved_in_the_same_chunks_however_it_runs():
+    grid = {"o_f": [4, 6, 8], "p": list(range(1, 201))}  # 600 points: chunks of 256, 256 and 88
+    serial = vorel.sweep(vorel.equilibrium, grid, processes=1, progress=False, reactants=H2O2, problem="hp")
+    parallel = vorel.sweep(vorel.equilibrium, grid, processes=3, progress=False, reactants=H2O2, problem="hp")
+    pd.testing.assert_frame_equal(parallel, serial)
+    assert list(zip(serial["o_f"], serial["p"])) == list(itertools.product(*grid.values()))
+    assert (serial["status"] == "converged").all() and (serial["p"] == serial["p_bar"]).all()
+    # the first point of the second chunk starts afresh: as the point computed alone
+    alone = vorel.equilibrium(H2O2, "hp", p=57, o_f=6).table.iloc[0]
+    assert serial.iloc[256]["t_K"] == pytest.approx(alone["t_K"], rel=1e-7)
