@@ -179,13 +179,23 @@ class Bench:
             getattr(py_vorel.comp, name)[...] = v
         return dict(problem=problem, newof=newof, seten=seten, report=report, derivatives=deriv)
 
-def cantera_points(lines, kind):
+def condensed_in_answer():
+    """True when a point of the run just made holds a condensed species."""
+    ix = py_vorel.indx
+    ng, ngc, npt = int(ix.ng[()]), int(ix.ngc[()]), int(ix.npt[()])
+    return bool(np.any(py_vorel.comp.en[ng:ngc, :max(npt, 1)] > 0))
+
+
+def cantera_points(lines, kind, condensed_present=True):
     """Cantera seconds per point for the engine's points of this case: the species the
-    engine selected, each point from the elements' own atoms."""
+    engine selected, each point from the elements' own atoms; `gas.equilibrate` when no
+    condensed phase is in the answer (what a user runs then), a Mixture with vcs when one is."""
     import cantera as ct
     from support import cantera_reference as cr
 
     gas, condensed = cr.engine_phases()
+    if not condensed_present:
+        condensed = []
     ix, ip = py_vorel.indx, py_vorel.inpt
     nlm = int(ix.nlm[()])
     elements = [cr._cantera_element(py_vorel.cdata.elmt[i].decode()) for i in range(nlm)]
@@ -308,7 +318,8 @@ def main(argv=None):
         iterations -= pages_of(case, points) * parts["report"]
         bench.lines(lines)
         py_vorel.py_vorel(bench.prefix, "case.inp", 0, 1)
-        ct_times, ct_failed = cantera_points(lines, kind)
+        present = condensed_in_answer()
+        ct_times, ct_failed = cantera_points(lines, kind, present)
         ct = statistics.median(ct_times) if ct_times else float("nan")
         print(f"{name:24s} {ng:5d} {1e6 * run / points:10.1f} {1e6 * iterations / points:10.1f} "
               f"{1e6 * ct:14.1f} {ct / (run / points):11.1f}" + (f"  ({ct_failed} Cantera failures)" if ct_failed else ""))
@@ -327,7 +338,8 @@ def main(argv=None):
         if bench.points(lines) != 1:
             continue
         runs.append(bench.run_time(lines, max(5, args.repeat // 20)))
-        times, failed = cantera_points(lines, kind)
+        present = condensed_in_answer()
+        times, failed = cantera_points(lines, kind, present)
         ct_failed += failed
         if times:
             cts.append((times[0], runs[-1]))

@@ -62,9 +62,15 @@ void matrix() {
   // The gas sums, entry by entry in species order as ever, gathered in local rows (no
   // store to miscr.g can then change a species' atoms under the compiler's eyes) and put
   // into miscr.g once: each entry starts from the 0 it was cleared to.
-  double ee[max_elements + 1][max_elements + 1] = {};  // g(e, l), l >= e
-  double e_q1[max_elements + 1] = {}, e_q2[max_elements + 1] = {}, e_r[max_elements + 1] = {};
-  double q2_e[max_elements + 1] = {};  // the entropy row
+  // Only the case's m elements are cleared: a whole 21 x 21 clear costs more than the sums
+  // of a small system.
+  double ee[max_elements + 1][max_elements + 1];  // g(e, l), l >= e
+  double e_q1[max_elements + 1], e_q2[max_elements + 1], e_r[max_elements + 1];
+  double q2_e[max_elements + 1];  // the entropy row
+  for (int e = 1; e <= m; ++e) {
+    for (int l = e; l <= m; ++l) ee[e][l] = 0.0;
+    e_q1[e] = e_q2[e] = e_r[e] = q2_e[e] = 0.0;
+  }
   double q2q2 = 0.0, q2r = 0.0, q1r = 0.0, q2q1 = 0.0, q1q2 = 0.0;
   const bool rhs = !converged && !fixed_t;
   double aj[max_elements + 1];

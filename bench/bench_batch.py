@@ -1,0 +1,187 @@
+"""What a Python user pays per point, against the engine's own cost and a plain Cantera loop.
+
+    python bench/bench_batch.py [--repeat 50] [--million] [--sweep 100000] [--processes 4]
+
+In one process (medians of --repeat timings; the machine is shared, so run it twice):
+
+- the engine alone: a whole 8-point run through the driver (report off, the library
+  settled), and one TP case of 1,326 points (51 temperatures times 26 pressures);
+- the Python interface: vorel.equilibrium for one point (the call, and the call with its
+  table), and for grids of points, DataFrame included (--million: a 1,000 x 1,000 grid);
+- Cantera as a user writes the loop: a Solution built once on exactly the species the
+  engine selected, `gas.equilibrate` per point from the reactants' composition (no
+  condensed phase is present in these states);
+- vorel.sweep of --sweep points serially and on --processes processes.
+
+Targets: 1,000,000 TP points through vorel.equilibrium at no more than 2x the engine's
+own cost per point in a many-point run; one point no more than 10x the engine's one-point
+run; H2/O2 TP at least 5x faster per point than the Cantera loop, CH4/air HP (282 gases)
+at least 300x; the sweep on 4 processes at least 3.4x its serial speed.
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import tempfile
+import time
+
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+
+import py_vorel  # noqa: E402
+import vorel  # noqa: E402
+from vorel import Reactant, cli  # noqa: E402
+
+H2O2 = [Reactant("H2"), Reactant("O2", role="oxid")]
+H2O2_LINES = ["reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"]
+AIR = {"O2": 23.2, "N2": 75.5, "Ar": 1.3}  # weight percent
+CH4_AIR = [Reactant("CH4")] + [Reactant(name, role="oxid", amount=w) for name, w in AIR.items()]
+CH4_AIR_LINES = ["reac fuel CH4 wt%=100 t,k=298.15",
+                 "     " + " ".join(f"oxid {name} wt%={w} t,k=298.15" for name, w in AIR.items())]
+MOLAR_MASS = {"H2": 2.01588, "O2": 31.9988, "CH4": 16.04246, "N2": 28.0134, "Ar": 39.948}
+PHI_RATIO = 17.1118  # stoichiometric O/F of methane and this air, by weight
+
+
+def median_time(f, repeat):
+    times = []
+    for _ in range(repeat):
+        t = time.perf_counter()
+        f()
+        times.append(time.perf_counter() - t)
+    return statistics.median(times)
+
+
+class Engine:
+    """Whole runs through the driver in a directory of their own, report off."""
+
+    def __init__(self):
+        self.work = tempfile.mkdtemp(prefix="vorel-bench-")
+        cli.compile_library(self.work)
+        open(os.path.join(self.work, "case.inp"), "w").close()
+
+    def run(self, lines):
+        py_vorel.kio_comm.nlinesset[()] = 0
+        for i, line in enumerate(lines, start=1):
+            py_vorel.setinpline(i, line)
+        py_vorel.py_vorel(self.work + "/", "case.inp", 0, 1)
+
+    def per_point(self, lines, points, repeat):
+        self.run(lines)
+        return median_time(lambda: self.run(lines), repeat) / points
+
+
+def reactant_moles(amounts):
+    """Moles per kilogram of a mixture given by weight."""
+    total = sum(amounts.values())
+    return {name: w / total / MOLAR_MASS[name] for name, w in amounts.items()}
+
+
+def cantera_loop(engine, lines, kind, states, composition, repeat):
+    """Seconds per point of a user's loop: the Solution built once (not timed) on the
+    species the engine selected for the case, then for every point the reactants' state
+    and `equilibrate`."""
+    from support import cantera_reference as cr
+
+    engine.run(lines)
+    gas, _ = cr.engine_phases()
+    x = {k: v for k, v in composition.items() if k in gas.species_names}
+
+    def loop():
+        for t, p in states:
+            gas.TPX = t, p * 1e5, x
+            gas.equilibrate(kind)
+
+    loop()
+    return median_time(loop, max(3, repeat // 10)) / len(states)
+
+
+def api_per_point(call, repeat):
+    result = call()
+    n = len(result.table)
+    return median_time(lambda: call().table, repeat) / n, n
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--repeat", type=int, default=50)
+    parser.add_argument("--million", action="store_true", help="also the 1,000 x 1,000 grid")
+    parser.add_argument("--sweep", type=int, default=100000)
+    parser.add_argument("--processes", type=int, default=4)
+    args = parser.parse_args(argv)
+    engine = Engine()
+    vorel.equilibrium(H2O2, "tp", p=1, t=3000, o_f=8)  # this process's own library, compiled once
+    time.sleep(2.1)  # file times settle: a library changed within them is compared byte by byte
+    rows = []
+
+    def row(path, per_point, against=None, note=""):
+        rows.append((path, per_point, against, note))
+        ratio = "" if against is None else f"{against / per_point:8.1f}x"
+        print(f"{path:62s} {1e6 * per_point:10.2f} µs {ratio:>10s}  {note}", flush=True)
+
+    print(f"{'path':62s} {'per point':>13s} {'Cantera/it':>10s}")
+    h2o2_tp = ["prob tp p,bar=1,10,100,1000 t,k=2000,3500 o/f=8"] + H2O2_LINES + ["end"]
+    ct_h2o2 = cantera_loop(engine, h2o2_tp, "TP", [(t, p) for p in (1, 10, 100, 1000) for t in (2000, 3500)],
+                           {"H2": 1 / MOLAR_MASS["H2"], "O2": 8 / MOLAR_MASS["O2"]}, args.repeat)
+    one_point_run = engine.per_point(["prob tp p,bar=10 t,k=3000 o/f=8"] + H2O2_LINES + ["end"], 1, args.repeat)
+    row("engine, 8-point run, H2/O2 TP (9 gases)", engine.per_point(h2o2_tp, 8, args.repeat), ct_h2o2)
+    row("engine, 1-point run, H2/O2 TP", one_point_run)
+    phis = (0.6, 0.8, 0.9, 1, 1.1, 1.2, 1.5, 2)
+    ch4_hp = ["prob hp p,bar=1 phi,eq.ratio=" + ",".join(map(str, phis))] + CH4_AIR_LINES + ["end"]
+    air = reactant_moles(AIR)
+    ct_ch4 = cantera_loop(engine, ch4_hp, "HP", [(298.15, 1.0)] * 8,
+                          {"CH4": 1 / MOLAR_MASS["CH4"] / PHI_RATIO, **air}, args.repeat)
+    row("engine, 8-point run, CH4/air HP (282 gases)", engine.per_point(ch4_hp, 8, args.repeat), ct_ch4,
+        "Cantera: phi = 1")
+    temperatures = np.linspace(1000, 4000, 51)
+    pressures = np.geomspace(0.1, 1000, 26)
+    grid_case = (["prob tp p,bar=" + ",".join(f"{p:.6g}" for p in pressures),
+                  "     t,k=" + ",".join(f"{t:.6g}" for t in temperatures) + " o/f=8"] + H2O2_LINES + ["end"])
+    engine_many = engine.per_point(grid_case, 51 * 26, max(3, args.repeat // 10))
+    row("engine, one TP case of 1,326 points (51 T x 26 p)", engine_many)
+
+    call = median_time(lambda: vorel.equilibrium(H2O2, "tp", p=10, t=3000, o_f=8), args.repeat)
+    with_table = median_time(lambda: vorel.equilibrium(H2O2, "tp", p=10, t=3000, o_f=8).table, args.repeat)
+    row("vorel.equilibrium, one TP point (the call)", call, ct_h2o2, f"{call / one_point_run:.1f}x the 1-point run")
+    row("vorel.equilibrium, one TP point (the call and its table)", with_table, ct_h2o2,
+        f"{with_table / one_point_run:.1f}x the 1-point run")
+    api, n = api_per_point(lambda: vorel.equilibrium(H2O2, "tp", p=pressures, t=temperatures, o_f=8),
+                           max(3, args.repeat // 10))
+    row(f"vorel.equilibrium, H2/O2 TP grid of {n} points, table", api, ct_h2o2,
+        f"{api / engine_many:.2f}x the engine's many-point run")
+    many_phi = np.linspace(0.5, 2.0, 1000)
+    api_ch4, n = api_per_point(lambda: vorel.equilibrium(CH4_AIR, "hp", p=1, phi=many_phi), 3)
+    row(f"vorel.equilibrium, CH4/air HP, {n} ratios, table", api_ch4, ct_ch4)
+    if args.million:
+        p6, t6 = np.geomspace(0.1, 1000, 1000), np.linspace(1000, 4000, 1000)
+        start = time.perf_counter()
+        table = vorel.equilibrium(H2O2, "tp", p=p6, t=t6, o_f=8).table
+        million = (time.perf_counter() - start) / len(table)
+        row(f"vorel.equilibrium, {len(table):,} H2/O2 TP points, table", million, ct_h2o2,
+            f"{million / engine_many:.2f}x the engine's many-point run; "
+            f"{int((table['status'] != 'converged').sum())} not converged")
+        del table
+
+    if args.sweep:
+        side = int(round(args.sweep ** 0.5))
+        grid = {"p": list(np.geomspace(0.1, 1000, side)), "t": list(np.linspace(1000, 4000, args.sweep // side))}
+        times = {}
+        for processes in (1, args.processes):
+            start = time.perf_counter()
+            table = vorel.sweep(vorel.equilibrium, grid, processes=processes, progress=False, reactants=H2O2,
+                                problem="tp", o_f=8)
+            times[processes] = time.perf_counter() - start
+            row(f"vorel.sweep, {len(table):,} H2/O2 TP points, {processes} process(es)",
+                times[processes] / len(table), ct_h2o2)
+        speedup = times[1] / times[args.processes]
+        print(f"  sweep speed-up on {args.processes} processes: {speedup:.2f} ({speedup / args.processes:.2f} per "
+              f"process; {len(os.sched_getaffinity(0))} cores available)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
