@@ -36,6 +36,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests"))
 import py_vorel  # noqa: E402
 import vorel  # noqa: E402
 from vorel import Reactant, cli  # noqa: E402
+from vorel.problems import wrap  # noqa: E402
 
 H2O2 = [Reactant("H2"), Reactant("O2", role="oxid")]
 H2O2_LINES = ["reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"]
@@ -72,6 +73,8 @@ class Engine:
 
     def per_point(self, lines, points, repeat):
         self.run(lines)
+        done = len(vorel.outcome()["cases"][0]["points"])
+        assert done == points, f"the run computed {done} points, not {points}"
         return median_time(lambda: self.run(lines), repeat) / points
 
 
@@ -139,8 +142,8 @@ def main(argv=None):
         "Cantera: phi = 1")
     temperatures = np.linspace(1000, 4000, 51)
     pressures = np.geomspace(0.1, 1000, 26)
-    grid_case = (["prob tp p,bar=" + ",".join(f"{p:.6g}" for p in pressures),
-                  "     t,k=" + ",".join(f"{t:.6g}" for t in temperatures) + " o/f=8"] + H2O2_LINES + ["end"])
+    grid_case = wrap("prob tp o/f=8 p,bar=" + ",".join(f"{p:.6g}" for p in pressures)
+                     + " t,k=" + ",".join(f"{t:.6g}" for t in temperatures)) + H2O2_LINES + ["end"]
     engine_many = engine.per_point(grid_case, 51 * 26, max(3, args.repeat // 10))
     row("engine, one TP case of 1,326 points (51 T x 26 p)", engine_many)
 

@@ -267,7 +267,11 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
         label = ratios[0][0]
         axes = [np.array([x if label else math.nan for _, x in ratios], dtype=float),
                 np.array(states, dtype=float), np.array(temperatures or [math.nan], dtype=float)]
-        ratio_of, state_of, t_of = (a.ravel() for a in np.meshgrid(*axes, indexing="ij"))
+        # the product, the first axis outermost
+        sizes = [len(a) for a in axes]
+        ratio_of = np.repeat(axes[0], sizes[1] * sizes[2])
+        state_of = np.tile(np.repeat(axes[1], sizes[2]), sizes[0])
+        t_of = np.tile(axes[2], sizes[0] * sizes[1])
         points = {state_name: state_of, "t": t_of if temperatures else None}
         if label:
             points["o_f" if label == "o/f" else "phi"] = ratio_of
@@ -352,7 +356,7 @@ def _solve_points(case, points, refused=None):
     state, t, oxf, phi = (take(points.get(k)) for k in (state_name, "t", "o_f", "phi"))
     name = next((k for k in ("h", "u", "s") if points.get(k) is not None), None)
     assigned = take(points[name]) * 1000.0 / RR if name else None
-    got = results.failed_batch(0, None, "")
+    got = None
     if len(state):
         prob = f"prob {problem} {'rho,kg/m**3' if case['by_volume'] else 'p,bar'}={number(state[0])}"
         if oxf is not None:
@@ -371,6 +375,8 @@ def _solve_points(case, points, refused=None):
             from vorel import outcome
 
             got = results.failed_batch(len(state), *results.case_message(outcome()))
+    if got is None:  # no point to solve: every one was refused
+        got = results.failed_batch(0, None, "")
     if refused:
         got = results.with_refused(got, keep, refused)
     front = {"o_f": points.get("o_f")}

@@ -141,9 +141,10 @@ class Result:
     def __init__(self, rows, reports, keys):
         self._rows = rows  # as read: a sweep lays out the rows of all its points together
         self.columns, self._filled = table_layout(rows)
+        self._columns = None
         self.report = "\n".join(reports)
         self.keys = keys
-        self.units = _units(self.columns)
+        self._units = None
         self._table = None
 
     @classmethod
@@ -154,16 +155,22 @@ class Result:
         import numpy as np
         import pandas as pd
 
-        columns = batch_columns(front, got, transport)
         self = cls.__new__(cls)
         self._rows = None
-        self._table = pd.DataFrame(columns, copy=False)
-        self.columns = list(self._table.columns)
+        self._columns = batch_columns(front, got, transport)
+        self._table = None
+        self.columns = list(self._columns)
         self._filled = None
         self.report = report
         self.keys = keys
-        self.units = _units(self.columns)
+        self._units = None
         return self
+
+    @property
+    def units(self):
+        if self._units is None:
+            self._units = _units(self.columns)
+        return self._units
 
     @property
     def rows(self):
@@ -176,7 +183,11 @@ class Result:
         if self._table is None:  # built on first use: a sweep takes the rows as they are
             import pandas as pd
 
-            self._table = pd.DataFrame(self._filled, columns=self.columns)
+            if self._filled is None:
+                self._table = pd.DataFrame(self._columns)
+                self._columns = None
+            else:
+                self._table = pd.DataFrame(self._filled, columns=self.columns)
         return self._table
 
     @property
@@ -244,6 +255,22 @@ def with_refused(got, keep, refused):
     return out
 
 
+_NAMES = {}
+
+
+def _outcome_names():
+    """The batch's status and kind codes as object arrays of their names (kind 0: None)."""
+    if not _NAMES:
+        import numpy as np
+
+        from vorel import _batch
+
+        _NAMES["status"] = np.array(_batch.statuses, dtype=object)
+        _NAMES["kind"] = np.array([None] + list(_batch.kinds[1:]), dtype=object)
+        _NAMES["failed"] = _batch.statuses.index("failed") + 1
+    return _NAMES
+
+
 def batch_columns(front, got, transport):
     """The table's columns (name to array) of a batch's results, laid out as table_layout
     lays out rows: the point's own columns, the properties, status, kind and message, then
@@ -251,45 +278,52 @@ def batch_columns(front, got, transport):
     without the species, NaN in a failed point)."""
     import numpy as np
 
-    from vorel import _batch
-
+    names = _outcome_names()
     status = np.asarray(got["status"])
     refused = got.get("refused", {})
     if refused:
         status = status.copy()
-        status[list(refused)] = _batch.statuses.index("failed") + 1
-    failed = status == _batch.statuses.index("failed") + 1
+        status[list(refused)] = names["failed"]
+    failed = status == names["failed"]
+    any_failed = bool(failed.any())
     columns = {}
     for name, given in front.items():
-        if given is None:
-            given = got["oxf"] if name == "o_f" else None
-        if given is None:
-            continue
         own = {"o_f": "oxf", "p_bar": "p", "t_K": "t", "rho_kg_m3": "rho"}.get(name)
-        columns[name] = np.where(failed, given, got[own]) if own and name != "o_f" else np.asarray(given, dtype=float)
+        if given is None:
+            if name != "o_f":
+                continue
+            columns[name] = got["oxf"]
+        elif own and name != "o_f":
+            columns[name] = np.where(failed, given, got[own]) if any_failed else got[own]
+        else:
+            columns[name] = np.asarray(given, dtype=float)
     columns["frozen"] = np.zeros(len(status), dtype=bool)
     if "p_bar" not in columns:
         columns["p_bar"] = got["p"]
     for name, key in BATCH_PROPERTIES + (BATCH_TRANSPORT if transport else ()):
-        columns.setdefault(name, got[key])
-    names = np.array(_batch.statuses, dtype=object)
-    kinds = np.array([None] + list(_batch.kinds[1:]), dtype=object)
-    texts = np.array([""] + list(got["messages"]), dtype=object)
-    columns["status"] = names[status - 1]
-    columns["kind"] = kinds[np.maximum(np.asarray(got["kind"]), 0)]
-    columns["message"] = texts[np.asarray(got["message"]) + 1]
+        if name not in columns:
+            columns[name] = got[key]
+    columns["status"] = names["status"][status - 1]
+    kind = np.asarray(got["kind"])
+    columns["kind"] = names["kind"][np.maximum(kind, 0) if refused else kind]
+    message = np.asarray(got["message"])
+    if got["messages"] or refused:
+        texts = np.array([""] + list(got["messages"]), dtype=object)
+        columns["message"] = texts[message + 1]
+    else:
+        columns["message"] = np.full(len(status), "", dtype=object)
     for i, text in refused.items():
         columns["kind"][i] = "error"
         columns["message"][i] = text
     x = got["x"]
+    held = (x > 0).any(axis=0) if len(x) else np.zeros(x.shape[1], dtype=bool)
     by_name = {}
     for j, name in enumerate(got["species"]):
-        by_name.setdefault(name, []).append(j)
+        if held[j]:
+            by_name.setdefault(name, []).append(j)
     for name in sorted(by_name):
         js = by_name[name]
-        column = x[:, js[0]] if len(js) == 1 else x[:, js].sum(axis=1)
-        if np.any(column > 0):
-            columns["x_" + name] = column
+        columns["x_" + name] = x[:, js[0]] if len(js) == 1 else x[:, js].sum(axis=1)
     return columns
 
 
