@@ -34,66 +34,25 @@ void drop_unsolvable(std::size_t i, double state, double t) {
   run_outcome.end_point(PointStatus::failed);
 }
 
-// The oxidant-to-fuel ratio of an equivalence ratio, as the reader turns one; false when
-// the reactants give none.
-bool equivalence_ratio(double e, double& oxf) {
-  const double x = -inpt.vmin(2) - inpt.vpls(2);
-  const double d = e * (inpt.vmin(1) + inpt.vpls(1));
-  if (!(std::fabs(d) >= 1e-30) || !std::isfinite(e)) return false;
-  oxf = x / d;
-  return true;
-}
-
-// The estimate the case starts with, as the driver left it in column 1 (with the condensed
-// species inserted), so that a point after a failed one starts where the first did.
-struct CaseStart {
-  int npr = 0;
-  int jcond[max_in_solution + 1] = {};
-  double en[max_species + 1] = {}, enln[max_species + 1] = {};
-  double enn = 0.0, ennl = 0.0, sumn = 0.0;
-  Flag gonly = 1;
-
-  void keep() {
-    npr = clamped(indx.npr, 0, max_in_solution);
-    for (int n = 1; n <= npr; ++n) jcond[n] = indx.jcond(n);
-    for (int j = 1; j <= max_species; ++j) en[j] = comp.en(j, 1), enln[j] = comp.enln(j);
-    enn = comp.enn, ennl = comp.ennl, sumn = comp.sumn, gonly = miscl.gonly;
-  }
-  void restore() const {
-    indx.npr = npr;
-    for (int n = 1; n <= npr; ++n) indx.jcond(n) = jcond[n];
-    for (int j = 1; j <= max_species; ++j) comp.en(j, 1) = en[j], comp.enln(j) = enln[j], comp.deln(j) = 0.0;
-    comp.enn = enn, comp.ennl = ennl, comp.sumn = sumn, miscl.gonly = gonly;
-    misci.jsol = 0;
-    misci.jliq = 0;
-    misci.lsave = 0;
-  }
-};
-
 }  // namespace
 
 void assigned_batch(const AssignedStates& states, BatchColumns& out) {
   miscl.eql = 1;
   const double case_t = inpt.t(1);
-  const double case_ratio = inpt.oxf(1);
   bool have_ratio = false;
   double ratio = 0.0;
   double estimate = case_t;
   bool carried = false;
   double reactants_h = miscr.hsub0;
   const double case_s = miscr.s0;
-  CaseStart start;
+  BatchStart start;
   start.keep();
 
   for (std::size_t i = 0; i < states.n; ++i) {
-    double r = states.oxf ? states.oxf[i] : case_ratio;
-    if (!states.oxf && states.phi && !equivalence_ratio(states.phi[i], r)) {
-      CaseOutcome* c = run_outcome.open_case();
-      const std::size_t first = c ? c->points.size() : 0;
-      run_outcome.begin_point(1, 1, 1, 0.0, 0.0, 0.0);
-      report_failure(OutcomeKind::dataset, "(/' UNABLE TO PROCESS EQUIVALENCE RATIO =',E11.4,'(INPUT)')",
-                     {states.phi[i]});
-      run_outcome.end_point(PointStatus::failed);
+    CaseOutcome* c = run_outcome.open_case();
+    const std::size_t first = c ? c->points.size() : 0;
+    double r = 0.0;
+    if (!batch_ratio(states.oxf, states.phi, i, r)) {
       store_point(out, i, 1, false);
       store_outcome(out, i, first);
       carried = false;
@@ -111,8 +70,6 @@ void assigned_batch(const AssignedStates& states, BatchColumns& out) {
     indx.it = 1;
     const double state = states.state[i];
     const double t = given(states.t, i) ? states.t[i] : estimate;
-    CaseOutcome* c = run_outcome.open_case();
-    const std::size_t first = c ? c->points.size() : 0;
     if (unsolvable(state, t)) {
       drop_unsolvable(i, state, t);
       store_point(out, i, 1, false);

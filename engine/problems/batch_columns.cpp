@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "state/blocks.h"
+#include "io/report_sink.h"
 #include "state/run_outcome.h"
 #include "state/workspace.h"
 
@@ -21,6 +22,42 @@ void put(double* column, std::size_t i, double value) {
 }
 
 }  // namespace
+
+void BatchStart::keep() {
+  npr_ = clamped(indx.npr, 0, max_in_solution);
+  for (int n = 1; n <= npr_; ++n) jcond_[n] = indx.jcond(n);
+  for (int j = 1; j <= max_species; ++j) en_[j] = comp.en(j, 1), enln_[j] = comp.enln(j);
+  enn_ = comp.enn, ennl_ = comp.ennl, sumn_ = comp.sumn, gonly_ = miscl.gonly;
+}
+
+void BatchStart::restore() const {
+  indx.npr = npr_;
+  for (int n = 1; n <= npr_; ++n) indx.jcond(n) = jcond_[n];
+  for (int j = 1; j <= max_species; ++j) comp.en(j, 1) = en_[j], comp.enln(j) = enln_[j], comp.deln(j) = 0.0;
+  comp.enn = enn_, comp.ennl = ennl_, comp.sumn = sumn_, miscl.gonly = gonly_;
+  misci.jsol = 0;
+  misci.jliq = 0;
+  misci.lsave = 0;
+}
+
+// The oxidant-to-fuel ratio of an equivalence ratio, as the reader turns one; false when
+// the reactants give none.
+bool equivalence_ratio(double e, double& oxf) {
+  const double x = -inpt.vmin(2) - inpt.vpls(2);
+  const double d = e * (inpt.vmin(1) + inpt.vpls(1));
+  if (!(std::fabs(d) >= 1e-30) || !std::isfinite(e)) return false;
+  oxf = x / d;
+  return true;
+}
+
+bool batch_ratio(const double* oxf, const double* phi, std::size_t i, double& ratio) {
+  ratio = oxf ? oxf[i] : inpt.oxf(1);
+  if (oxf || !phi || equivalence_ratio(phi[i], ratio)) return true;
+  run_outcome.begin_point(1, 1, 1, 0.0, 0.0, 0.0);
+  report_failure(OutcomeKind::dataset, "(/' UNABLE TO PROCESS EQUIVALENCE RATIO =',E11.4,'(INPUT)')", {phi[i]});
+  run_outcome.end_point(PointStatus::failed);
+  return false;
+}
 
 int BatchColumns::intern(const std::string& text) {
   auto [at, added] = message_index.try_emplace(text, static_cast<int>(messages.size()));

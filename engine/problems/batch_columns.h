@@ -7,6 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "state/arrays.h"
+#include "state/limits.h"
+
 namespace vorel {
 
 struct BatchColumns {
@@ -47,6 +50,29 @@ struct BatchColumns {
 
   int intern(const std::string& text);
 };
+
+// The estimate the case starts with, as the driver left it in column 1 (with the condensed
+// species inserted), so that a point after a failed one starts where the first did.
+class BatchStart {
+ public:
+  void keep();     // the estimate column 1 holds now
+  void restore() const;
+
+ private:
+  int npr_ = 0;
+  int jcond_[max_in_solution + 1] = {};
+  double en_[max_species + 1] = {}, enln_[max_species + 1] = {};
+  double enn_ = 0.0, ennl_ = 0.0, sumn_ = 0.0;
+  Flag gonly_ = 1;
+};
+
+// The oxidant-to-fuel ratio of an equivalence ratio, as the reader turns one; false when
+// the reactants give none.
+bool equivalence_ratio(double e, double& oxf);
+
+// Point i's mixture ratio: oxf[i], else that of phi[i], else the case's first. False (a
+// failed point recorded with the reader's message) when phi[i] gives none.
+bool batch_ratio(const double* oxf, const double* phi, std::size_t i, double& ratio);
 
 // Writes the results of column k of the state blocks as point i (NaN everywhere when
 // the point has none).

@@ -16,6 +16,7 @@
 #include "report/rows.h"
 #include "species/hcalc.h"
 #include "state/blocks.h"
+#include "state/run_outcome.h"
 #include "state/single_precision.h"
 #include "state/workspace.h"
 #include "transport/tranp.h"
@@ -201,6 +202,77 @@ Outcome iterate(const Unburned& u, double h1, double p, double tau, double& alph
   return Outcome::dropped;
 }
 
+// How the column of one unburned state ended.
+enum class ColumnEnd {
+  solved,       // converged: rho/rho1, the Mach number and the transport values are set
+  dropped,      // the guess or the Newton iteration failed: the column is given up
+  stopped,      // an equilibrium of the iteration failed: the ratio's points end here
+  no_unburned   // the unburned gas has no enthalpy (hcalc failed): the problem ends
+};
+
+// The detonation of column k from the unburned state u.p1, u.t1 at the current ratio;
+// fills in the rest of u.
+ColumnEnd detonation_column(Unburned& u, int k) {
+  miscr.tt = u.t1;
+  miscr.pp = u.p1;
+  hcalc();
+  if (miscr.tt == 0.0) return ColumnEnd::no_unburned;
+  if (miscl.detdbg) out1();
+
+  const double h1 = miscr.hsub0;  // h/R of the unburned gas
+  const double cp1 = inpt.cpmix;  // cp/R
+  u.m1 = inpt.wmix;
+  u.h1 = miscr.r * h1;
+  u.cp1 = miscr.r * cp1;
+  u.gamma1 = cp1 != 0.0 ? cp1 / (cp1 - 1.0 / u.m1) : 0.0;
+
+  miscr.hsub0 = h1 + guess_energy * guess_ratio * u.t1 / u.m1;
+  miscl.hp = 1;
+  miscl.tp = 0;
+  miscr.tt = guess_temperature;
+  miscr.pp = guess_ratio * u.p1;
+  eqlbrm();
+  miscr.hsub0 = h1;
+  miscl.hp = 0;
+  if (miscr.tt == 0.0) {
+    // The guess failed: the point is skipped, its column given up for the next one.
+    indx.npt = k - 1;
+    return ColumnEnd::dropped;
+  }
+  // Three passes of the ideal-gas CJ relations from the guess.
+  const double gamma = prtout.gammas(k);
+  double tau = miscr.tt / u.t1;
+  const double mu = prtout.wm(k) / u.m1;
+  const double c = prtout.cpr(k) * u.m1;
+  const double tau0 = tau - guess_energy * guess_ratio / c;
+  if (miscl.detdbg) report("(/' T EST.=',F8.2/11X,'P/P1',17X,'T/T1')", {miscr.tt});
+  double p = 0.0;
+  for (int pass = 1; pass <= ideal_gas_passes; ++pass) {
+    const double mt = mu / tau;
+    // Past the ideal-gas relations' reach the root is taken at its limit.
+    const double root = std::fmax(0.0, 1.0 - 4.0 * gamma * mt / ((gamma + 1.0) * (gamma + 1.0)));
+    p = (1.0 + std::sqrt(root)) * (gamma + 1.0) / (2.0 * gamma * mt);
+    const double alpha = mt * p;
+    tau = p * 0.5 * gamma * (alpha * alpha - 1.0) / (c * alpha) + tau0;
+    if (miscl.detdbg) report("(I5,2E20.8)", {pass, p, tau});
+  }
+  miscl.tp = 1;
+  miscr.tt = u.t1 * tau;
+
+  double alpha = p * mu / tau, u1 = 0.0;
+  const Outcome outcome = iterate(u, h1, p, tau, alpha, u1);
+  if (outcome == Outcome::stopped) return ColumnEnd::stopped;
+  if (outcome == Outcome::dropped) return ColumnEnd::dropped;
+  u.rho_ratio = alpha;
+  if (u.gamma1 == 0.0) {
+    rockt.vmoc(k) = 0.0;
+  } else {
+    rockt.vmoc(k) = u1 / std::sqrt(u.gamma1 * miscr.rr * u.t1 / u.m1);
+  }
+  if (miscl.trnspt) tranp();
+  return ColumnEnd::solved;
+}
+
 }  // namespace
 
 void deton() {
@@ -229,76 +301,20 @@ void deton() {
         Unburned& u = col[k];
         u.t1 = inpt.t(it);
         u.p1 = inpt.p(ip);
-
-        miscr.tt = u.t1;
-        miscr.pp = u.p1;
-        hcalc();
-        if (miscr.tt == 0.0) {
+        const ColumnEnd end = detonation_column(u, k);
+        if (end == ColumnEnd::no_unburned) {
           miscl.tp = 0;
           return;
         }
-        if (miscl.detdbg) out1();
-
-        const double h1 = miscr.hsub0;  // h/R of the unburned gas
-        const double cp1 = inpt.cpmix;  // cp/R
-        u.m1 = inpt.wmix;
-        u.h1 = miscr.r * h1;
-        u.cp1 = miscr.r * cp1;
-        u.gamma1 = cp1 != 0.0 ? cp1 / (cp1 - 1.0 / u.m1) : 0.0;
-
-        miscr.hsub0 = h1 + guess_energy * guess_ratio * u.t1 / u.m1;
-        miscl.hp = 1;
-        miscl.tp = 0;
-        miscr.tt = guess_temperature;
-        miscr.pp = guess_ratio * u.p1;
-        eqlbrm();
-        miscr.hsub0 = h1;
-        miscl.hp = 0;
-        if (miscr.tt == 0.0) {
-          // The guess failed: the point is skipped, its column given up for the next one.
-          indx.npt = k - 1;
-        } else {
-          // Three passes of the ideal-gas CJ relations from the guess.
-          const double gamma = prtout.gammas(k);
-          double tau = miscr.tt / u.t1;
-          const double mu = prtout.wm(k) / u.m1;
-          const double c = prtout.cpr(k) * u.m1;
-          const double tau0 = tau - guess_energy * guess_ratio / c;
-          if (miscl.detdbg) report("(/' T EST.=',F8.2/11X,'P/P1',17X,'T/T1')", {miscr.tt});
-          double p = 0.0;
-          for (int pass = 1; pass <= ideal_gas_passes; ++pass) {
-            const double mt = mu / tau;
-            // Past the ideal-gas relations' reach the root is taken at its limit.
-            const double root = std::fmax(0.0, 1.0 - 4.0 * gamma * mt / ((gamma + 1.0) * (gamma + 1.0)));
-            p = (1.0 + std::sqrt(root)) * (gamma + 1.0) / (2.0 * gamma * mt);
-            const double alpha = mt * p;
-            tau = p * 0.5 * gamma * (alpha * alpha - 1.0) / (c * alpha) + tau0;
-            if (miscl.detdbg) report("(I5,2E20.8)", {pass, p, tau});
+        if (end == ColumnEnd::stopped) {
+          if (indx.npt <= 0) {
+            miscl.tp = 0;
+            return;
           }
-          miscl.tp = 1;
-          miscr.tt = u.t1 * tau;
-
-          double alpha = p * mu / tau, u1 = 0.0;
-          const Outcome outcome = iterate(u, h1, p, tau, alpha, u1);
-          if (outcome == Outcome::stopped) {
-            if (indx.npt <= 0) {
-              miscl.tp = 0;
-              return;
-            }
-            // The points so far are written; the ratio's other points are given up.
-            write_page(col, page_written);
-            ratio_stopped = true;
-            continue;
-          }
-          if (outcome == Outcome::converged) {
-            u.rho_ratio = alpha;
-            if (u.gamma1 == 0.0) {
-              rockt.vmoc(k) = 0.0;
-            } else {
-              rockt.vmoc(k) = u1 / std::sqrt(u.gamma1 * miscr.rr * u.t1 / u.m1);
-            }
-            if (miscl.trnspt) tranp();
-          }
+          // The points so far are written; the ratio's other points are given up.
+          write_page(col, page_written);
+          ratio_stopped = true;
+          continue;
         }
 
         if (ip == np && (it == nt || miscr.tt == 0.0)) {
@@ -317,6 +333,65 @@ void deton() {
       }
     }
   }
+  miscl.tp = 0;
+}
+
+void detonation_batch(const DetonationStates& states, BatchColumns& out, DetonationColumns& wave) {
+  miscl.eql = 1;
+  run_outcome.station = {StationKind::detonation, 0, 0.0};
+  bool have_ratio = false;
+  double ratio = 0.0;
+  Unburned u{};
+  BatchStart start;
+  start.keep();
+  bool carried = true;
+  for (std::size_t i = 0; i < states.n; ++i) {
+    if (!carried) start.restore();
+    CaseOutcome* c = run_outcome.open_case();
+    const std::size_t first = c ? c->points.size() : 0;
+    double r = 0.0;
+    if (!batch_ratio(states.oxf, states.phi, i, r)) {
+      store_point(out, i, 1, false);
+      store_outcome(out, i, first);
+      carried = false;
+      continue;
+    }
+    if (!have_ratio || r != ratio) {
+      miscr.oxfl = r;
+      newof();
+      ratio = r;
+      have_ratio = true;
+    }
+    indx.npt = 1;
+    indx.ip = 1;
+    indx.it = 1;
+    u = Unburned{};
+    u.p1 = states.p1[i];
+    u.t1 = states.t1 && !std::isnan(states.t1[i]) ? states.t1[i] : reactn.rtemp(1);
+    ColumnEnd end = ColumnEnd::dropped;
+    if (!(u.p1 > 0.0) || !(u.t1 > 0.0) || !std::isfinite(u.p1) || !std::isfinite(u.t1)) {
+      run_outcome.begin_point(1, 1, 1, u.t1, u.p1, miscr.oxfl);
+      report_failure(OutcomeKind::unsolvable_state,
+                     "(/' NO DETONATION FROM P1=',1PE12.5,' BAR AND T1=',E12.5,' K (BATCH)')", {u.p1, u.t1});
+      run_outcome.end_point(PointStatus::failed);
+    } else {
+      end = detonation_column(u, 1);
+    }
+    const bool solved = end == ColumnEnd::solved;
+    carried = solved;
+    store_point(out, i, 1, solved);
+    const double nan = std::nan("");
+    const double sound = solved && prtout.wm(1) > 0.0 && prtout.gammas(1) > 0.0
+                             ? std::sqrt(miscr.rr * prtout.gammas(1) * prtout.ttt(1) / prtout.wm(1))
+                             : nan;
+    if (wave.p_p1) wave.p_p1[i] = solved ? prtout.ppp(1) / u.p1 : nan;
+    if (wave.t_t1) wave.t_t1[i] = solved ? prtout.ttt(1) / u.t1 : nan;
+    if (wave.mach) wave.mach[i] = solved ? rockt.vmoc(1) : nan;
+    // The wave's speed: the burned gas leaves at its sound speed, rho/rho1 times slower.
+    if (wave.velocity) wave.velocity[i] = solved ? sound * u.rho_ratio : nan;
+    store_outcome(out, i, first);
+  }
+  indx.npt = 1;
   miscl.tp = 0;
 }
 

@@ -59,8 +59,8 @@ bool open_batch_case(std::string_view directory, std::string_view scratch_direct
     return false;
   }
   const CaseReady ready = prepare_case(readok, caseok, ensert);
-  // The species data are read: the points need no other file.
-  close_libraries();
+  // The libraries stay open: the unburned gas of a shock or detonation may take a
+  // reactant's data from them at its first point.
   return ready == CaseReady::run;
 }
 

@@ -10,11 +10,11 @@ namespace vorel {
 // empty or ending in '/'), with no report and no other file but "temp.dat" in scratch (a
 // prefix too) when the case asks for transport properties. Processes that share the
 // libraries each keep their "temp.dat" apart. The run's outcome is
-// recorded as for a run of the driver and stays open for the points until
-// close_batch_case. False when the case cannot be run: the outcome says why.
+// recorded as for a run of the driver; it and the libraries stay open for the points
+// until close_batch_case. False when the case cannot be run: the outcome says why.
 bool open_batch_case(std::string_view directory, std::string_view scratch);
 
-// Ends the batch's run record.
+// Closes the batch's files and ends its run record.
 void close_batch_case();
 
 }  // namespace vorel

@@ -15,6 +15,7 @@
 
 #include "problems/assigned_batch.h"
 #include "problems/batch_columns.h"
+#include "problems/deton.h"
 #include "run/batch_case.h"
 #include "run/setinpline.h"
 #include "state/blocks.h"
@@ -151,75 +152,127 @@ bool is_assigned_problem() {
   return !vorel::rockt.rkt && (vorel::miscl.tp || vorel::miscl.hp || vorel::miscl.sp);
 }
 
-// The case's batch, with the case opened and closed around it; None when the case
-// cannot be run (vorel._outcome.last() says why).
-PyObject* solve_assigned(const char* directory, const char* scratch, const vorel::AssignedStates& states) {
+// As the driver dispatches: an assigned-state problem comes before a detonation.
+bool is_detonation() { return !vorel::rockt.rkt && !is_assigned_problem() && vorel::miscl.detn; }
+
+// What every call takes: the libraries' directory, the keyword lines, the scratch
+// directory, the mixture ratios; and the number of points.
+struct Common {
+  const char* directory = nullptr;
+  const char* scratch = nullptr;
+  PyObject* lines = nullptr;
+  Ref oxf, phi;
+  npy_intp n = -1;
+
+  bool check() {
+    if (scratch == nullptr) scratch = directory;
+    if (std::strlen(directory) > static_cast<std::size_t>(vorel::prefix_length) ||
+        std::strlen(scratch) > static_cast<std::size_t>(vorel::prefix_length)) {
+      PyErr_SetString(PyExc_ValueError, "directory: too long a path for the engine's file names");
+      return false;
+    }
+    return store_lines(lines);
+  }
+};
+
+// Opens the case, has solve() fill the arrays, closes the case: the dict of results, None
+// when the case cannot be run (vorel._outcome.last() says why).
+template <class Solve>
+PyObject* solve_case(Common& call, bool (*is_kind)(), const char* kind, const char* const* extra, Solve solve) {
   struct Closing {
     ~Closing() {
       vorel::close_batch_case();
       vorel::kio_comm.nlinesset = 0;
     }
   } closing;
-  if (!vorel::open_batch_case(directory, scratch)) Py_RETURN_NONE;
-  if (!is_assigned_problem()) {
-    PyErr_SetString(PyExc_ValueError, "lines: the case is no assigned-state problem (tp, hp, sp, tv, uv, sv)");
-    return nullptr;
-  }
-  Ref dict(PyDict_New());
-  if (!dict.o) return nullptr;
-  Outputs out{dict.o, {}};
-  const npy_intp n = static_cast<npy_intp>(states.n);
-  if (!out.make(n, vorel::miscl.trnspt != 0, vorel::clamped(vorel::indx.ngc, 0, vorel::max_species))) return nullptr;
-  vorel::assigned_batch(states, out.columns);
-  Ref species(product_names());
-  Ref messages(text_list(out.columns.messages));
-  if (!species.o || !messages.o || PyDict_SetItemString(dict.o, "species", species.o) < 0 ||
-      PyDict_SetItemString(dict.o, "messages", messages.o) < 0)
-    return nullptr;
-  return dict.release();
-}
-
-PyObject* py_assigned(PyObject*, PyObject* args, PyObject* kwds) {
-  static const char* kwlist[] = {"directory", "lines", "state", "oxf", "phi", "t", "assigned", "scratch", nullptr};
-  const char* directory = nullptr;
-  const char* scratch = nullptr;
-  PyObject *lines = nullptr, *state_obj = nullptr, *oxf_obj = Py_None, *phi_obj = Py_None, *t_obj = Py_None,
-           *assigned_obj = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOOz:assigned", const_cast<char**>(kwlist), &directory, &lines,
-                                   &state_obj, &oxf_obj, &phi_obj, &t_obj, &assigned_obj, &scratch))
-    return nullptr;
-  if (scratch == nullptr) scratch = directory;
-  if (std::strlen(directory) > static_cast<std::size_t>(vorel::prefix_length) ||
-      std::strlen(scratch) > static_cast<std::size_t>(vorel::prefix_length)) {
-    PyErr_SetString(PyExc_ValueError, "directory: too long a path for the engine's file names");
-    return nullptr;
-  }
-  Ref state, oxf, phi, t, assigned;
-  npy_intp n = -1;
-  if (!doubles(state_obj, "state", state, n) || !doubles(oxf_obj, "oxf", oxf, n) || !doubles(phi_obj, "phi", phi, n) ||
-      !doubles(t_obj, "t", t, n) ||
-      !doubles(assigned_obj, "assigned", assigned, n))
-    return nullptr;
-  if (!state.o) {
-    PyErr_SetString(PyExc_ValueError, "state: the pressures or densities of the points");
-    return nullptr;
-  }
-  if (!store_lines(lines)) return nullptr;
-  vorel::AssignedStates states;
-  states.n = static_cast<std::size_t>(n);
-  states.state = data(state);
-  states.oxf = data(oxf);
-  states.phi = data(phi);
-  states.t = data(t);
-  states.assigned = data(assigned);
   try {
-    return solve_assigned(directory, scratch, states);
+    if (!vorel::open_batch_case(call.directory, call.scratch)) Py_RETURN_NONE;
+    if (!is_kind()) {
+      PyErr_Format(PyExc_ValueError, "lines: the case is no %s problem", kind);
+      return nullptr;
+    }
+    Ref dict(PyDict_New());
+    if (!dict.o) return nullptr;
+    Outputs out{dict.o, {}};
+    if (!out.make(call.n, vorel::miscl.trnspt != 0, vorel::clamped(vorel::indx.ngc, 0, vorel::max_species)))
+      return nullptr;
+    std::vector<double*> columns;
+    for (const char* const* name = extra; *name; ++name) {
+      double* c = out.column(*name, call.n);
+      if (!c) return nullptr;
+      columns.push_back(c);
+    }
+    solve(out.columns, columns);
+    Ref species(product_names());
+    Ref messages(text_list(out.columns.messages));
+    if (!species.o || !messages.o || PyDict_SetItemString(dict.o, "species", species.o) < 0 ||
+        PyDict_SetItemString(dict.o, "messages", messages.o) < 0)
+      return nullptr;
+    return dict.release();
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
   } catch (...) {
     PyErr_SetString(PyExc_RuntimeError, "the engine failed on the batch");
     return nullptr;
   }
+}
+
+PyObject* py_assigned(PyObject*, PyObject* args, PyObject* kwds) {
+  static const char* kwlist[] = {"directory", "lines", "state", "oxf", "phi", "t", "assigned", "scratch", nullptr};
+  Common call;
+  PyObject *state_obj = nullptr, *oxf_obj = Py_None, *phi_obj = Py_None, *t_obj = Py_None, *assigned_obj = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOOz:assigned", const_cast<char**>(kwlist), &call.directory,
+                                   &call.lines, &state_obj, &oxf_obj, &phi_obj, &t_obj, &assigned_obj, &call.scratch))
+    return nullptr;
+  Ref state, t, assigned;
+  if (!doubles(state_obj, "state", state, call.n) || !doubles(oxf_obj, "oxf", call.oxf, call.n) ||
+      !doubles(phi_obj, "phi", call.phi, call.n) || !doubles(t_obj, "t", t, call.n) ||
+      !doubles(assigned_obj, "assigned", assigned, call.n))
+    return nullptr;
+  if (!state.o) {
+    PyErr_SetString(PyExc_ValueError, "state: the pressures or densities of the points");
+    return nullptr;
+  }
+  if (!call.check()) return nullptr;
+  vorel::AssignedStates states;
+  states.n = static_cast<std::size_t>(call.n);
+  states.state = data(state);
+  states.oxf = data(call.oxf);
+  states.phi = data(call.phi);
+  states.t = data(t);
+  states.assigned = data(assigned);
+  static const char* const none[] = {nullptr};
+  return solve_case(call, is_assigned_problem, "assigned-state (tp, hp, sp, tv, uv, sv)", none,
+                    [&](BatchColumns& out, std::vector<double*>&) { vorel::assigned_batch(states, out); });
+}
+
+PyObject* py_detonation(PyObject*, PyObject* args, PyObject* kwds) {
+  static const char* kwlist[] = {"directory", "lines", "p1", "t1", "oxf", "phi", "scratch", nullptr};
+  Common call;
+  PyObject *p_obj = nullptr, *t_obj = Py_None, *oxf_obj = Py_None, *phi_obj = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOz:detonation", const_cast<char**>(kwlist), &call.directory,
+                                   &call.lines, &p_obj, &t_obj, &oxf_obj, &phi_obj, &call.scratch))
+    return nullptr;
+  Ref p1, t1;
+  if (!doubles(p_obj, "p1", p1, call.n) || !doubles(t_obj, "t1", t1, call.n) ||
+      !doubles(oxf_obj, "oxf", call.oxf, call.n) || !doubles(phi_obj, "phi", call.phi, call.n))
+    return nullptr;
+  if (!p1.o) {
+    PyErr_SetString(PyExc_ValueError, "p1: the unburned pressures of the points");
+    return nullptr;
+  }
+  if (!call.check()) return nullptr;
+  vorel::DetonationStates states;
+  states.n = static_cast<std::size_t>(call.n);
+  states.p1 = data(p1);
+  states.t1 = data(t1);
+  states.oxf = data(call.oxf);
+  states.phi = data(call.phi);
+  static const char* const wave_columns[] = {"p_p1", "t_t1", "mach", "det_vel", nullptr};
+  return solve_case(call, is_detonation, "detonation", wave_columns, [&](BatchColumns& out, std::vector<double*>& c) {
+    vorel::DetonationColumns wave{c[0], c[1], c[2], c[3]};
+    vorel::detonation_batch(states, out, wave);
+  });
 }
 
 PyObject* names_of(std::string_view (*name)(int), int count) {
@@ -241,6 +294,12 @@ PyMethodDef methods[] = {
      "u/R or s/R (NaN: the reactants' own). Returns a dict of result arrays, the product names\n"
      "('species', the columns of 'x') and the messages ('message' holds indices into them), or None\n"
      "when the case cannot be run. scratch: the directory of the case's temp.dat (default: directory)."},
+    {"detonation", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_detonation)),
+     METH_VARARGS | METH_KEYWORDS,
+     "detonation(directory, lines, p1, t1=None, oxf=None, phi=None, scratch=None)\n\n"
+     "Solves the detonation case of the keyword lines at every unburned state (p1 in bar, t1 in K,\n"
+     "the mixture ratio oxf or phi): the burned gas as assigned() returns it, with the wave's\n"
+     "'p_p1', 't_t1', 'mach' and 'det_vel' (m/s). None when the case cannot be run."},
     {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_batch", "Arrays of states solved by the engine in one call.", -1,

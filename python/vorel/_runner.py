@@ -242,15 +242,20 @@ def _run(lines):
     return Run(list(lines), report, outcome(), blocks)
 
 
-def batch_assigned(lines, state, oxf=None, phi=None, t=None, assigned=None):
-    """Solves the assigned-state case of the keyword lines at every state of the arrays in
-    one engine call (see vorel._batch.assigned); None when the case cannot be run, with
-    the reason in the outcome record."""
+def batch(problem, lines, *arrays, **named):
+    """Solves the case of the keyword lines at every state of the arrays in one engine
+    call: problem is "assigned" or "detonation" (see vorel._batch); None when the case
+    cannot be run, with the reason in the outcome record."""
     if len(lines) > MAX_LINES or any(len(line) > MAX_LINE for line in lines):
         raise ValueError(f"the input needs at most {MAX_LINES} lines of {MAX_LINE} characters")
     from vorel import _batch
 
     with _lock:
         libraries = library_directory()
-        return _batch.assigned(libraries + os.sep, lines, state, oxf, phi, t, assigned,
-                               scratch=private_directory() + os.sep)
+        return getattr(_batch, problem)(libraries + os.sep, lines, *arrays, scratch=private_directory() + os.sep,
+                                        **named)
+
+
+def batch_assigned(lines, state, oxf=None, phi=None, t=None, assigned=None):
+    """batch("assigned", ...): the assigned states of the arrays."""
+    return batch("assigned", lines, state, oxf=oxf, phi=phi, t=t, assigned=assigned)

@@ -492,18 +492,23 @@ def _check_freezing(nfz, stations, exits):
 
 @_documented(insert=False)
 def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False,
-               only=None, omit=None, trace=None):
+               only=None, omit=None, trace=None, report=False):
     """Chapman-Jouguet detonations from initial pressures p (bar) and temperatures t (K)
     of the unburned mixture; one row per point with the burned gas and the detonation.
-    o_f or phi: mixture ratios (one row per ratio, pressure and temperature)."""
+    o_f or phi: mixture ratios (one row per ratio, pressure and temperature). The points
+    are solved in one engine call; report=True runs each as keyword input of its own and
+    keeps the engine's report."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     if all(r.role == "oxid" for r in items):
         raise ValueError("reactants: a detonation needs a fuel, and these are all oxidants: "
                          "the mixture cannot burn")
-    pressures = values("p", p, limit=26)
-    temperatures = values("t", t, limit=51)
+    pressures = values("p", p)
+    temperatures = values("t", t)
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit)
+    transport = flag("transport", transport)
+    if not flag("report", report):
+        return _detonation_batch(items, species, transport, trace, ratios, pressures, temperatures)
     rows, reports = [], []
     for ratio, p1, t1 in itertools.product(ratios, pressures, temperatures):
         prob = f"prob det p,bar={number(p1)} t,k={number(t1)}" + ratio_text(ratio)
@@ -514,12 +519,62 @@ def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False
     return results.Result(rows, reports, ("o_f", "p1_bar", "t1_K"))
 
 
+DETONATION_COLUMNS = (("p_p1", "p_p1"), ("t_t1", "t_t1"), ("mach", "mach"), ("det_vel_m_s", "det_vel"))
+NO_DETONATION = "the mixture releases no heat: no detonation (is a fuel or an oxidant missing?)"
+
+
+def _detonation_batch(items, species, transport, trace, ratios, pressures, temperatures):
+    """The points of detonation() in one engine call: ratio, then pressure, then
+    temperature, the case read once from the first point's keywords."""
+    import numpy as np
+
+    label = ratios[0][0]
+    axes = [np.array([x if label else math.nan for _, x in ratios], dtype=float),
+            np.array(pressures, dtype=float), np.array(temperatures, dtype=float)]
+    sizes = [len(a) for a in axes]
+    ratio_of = np.repeat(axes[0], sizes[1] * sizes[2])
+    p_of = np.tile(np.repeat(axes[1], sizes[2]), sizes[0])
+    t_of = np.tile(axes[2], sizes[0] * sizes[1])
+    prob = f"prob det p,bar={number(p_of[0])} t,k={number(t_of[0])}" + ratio_text(ratios[0])
+    lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+    by_oxf = label == "o/f"
+    got = _runner.batch("detonation", lines, p_of, t1=t_of, oxf=ratio_of if by_oxf else None,
+                        phi=ratio_of if label and not by_oxf else None)
+    if got is None:
+        from vorel import outcome
+
+        got = results.failed_batch(len(p_of), *results.case_message(outcome()))
+        got.update({key: np.full(len(p_of), math.nan) for _, key in DETONATION_COLUMNS})
+    front = {"o_f": ratio_of if by_oxf else None}
+    if label and not by_oxf:
+        front["phi"] = ratio_of
+    front.update(p1_bar=p_of, t1_K=t_of)
+    result = results.Result.from_batch(front, got, transport, ("o_f", "p1_bar", "t1_K"), extra=DETONATION_COLUMNS)
+    _no_detonation_rows(result._columns, tuple(front))
+    return result
+
+
+def _no_detonation_rows(columns, own):
+    """A converged wave no faster than sound is no detonation: the mixture does not burn."""
+    import numpy as np
+
+    quiet = (columns["status"] == "converged") & ~(columns["mach"] > 1.0)
+    if not quiet.any():
+        return
+    for name, values in columns.items():
+        if name in own or name in results.STATUS or values.dtype.kind != "f":
+            continue
+        values[quiet] = math.nan
+    columns["status"][quiet] = "failed"
+    columns["kind"][quiet] = "no_reaction"
+    columns["message"][quiet] = NO_DETONATION
+
+
 def _no_detonation(row):
     """A wave no faster than sound is no detonation: the mixture does not burn."""
     if row["status"] == "converged" and not row["mach"] > 1.0:
         missing = {c: math.nan for c in row if c.startswith("x_") or c not in ("o_f", "phi", "p1_bar", "t1_K")}
-        row = {**row, **missing, **results.failed_row(
-            "failed", "no_reaction", "the mixture releases no heat: no detonation (is a fuel or an oxidant missing?)")}
+        row = {**row, **missing, **results.failed_row("failed", "no_reaction", NO_DETONATION)}
     return row
 
 

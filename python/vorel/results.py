@@ -148,7 +148,7 @@ class Result:
         self._table = None
 
     @classmethod
-    def from_batch(cls, front, got, transport, keys, report=""):
+    def from_batch(cls, front, got, transport, keys, report="", extra=()):
         """The table of points solved in one engine call: front holds the columns that
         name each point (o_f, phi, the assigned state; None for a column the points do
         not have), got what the batch returned (None when the case could not run)."""
@@ -157,7 +157,7 @@ class Result:
 
         self = cls.__new__(cls)
         self._rows = None
-        self._columns = batch_columns(front, got, transport)
+        self._columns = batch_columns(front, got, transport, extra)
         self._table = None
         self.columns = list(self._columns)
         self._filled = None
@@ -271,9 +271,10 @@ def _outcome_names():
     return _NAMES
 
 
-def batch_columns(front, got, transport):
+def batch_columns(front, got, transport, extra=()):
     """The table's columns (name to array) of a batch's results, laid out as table_layout
-    lays out rows: the point's own columns, the properties, status, kind and message, then
+    lays out rows: the point's own columns, the properties (then extra: the table's name
+    and the batch's array of each column a problem adds), status, kind and message, then
     the mole fractions of the species some point holds (0 in a point with results but
     without the species, NaN in a failed point)."""
     import numpy as np
@@ -298,9 +299,10 @@ def batch_columns(front, got, transport):
         else:
             columns[name] = np.asarray(given, dtype=float)
     columns["frozen"] = np.zeros(len(status), dtype=bool)
-    if "p_bar" not in columns:
-        columns["p_bar"] = got["p"]
-    for name, key in BATCH_PROPERTIES + (BATCH_TRANSPORT if transport else ()):
+    for name, key in (("p_bar", "p"), ("t_K", "t")):
+        if name not in columns:
+            columns[name] = got[key]
+    for name, key in BATCH_PROPERTIES + (BATCH_TRANSPORT if transport else ()) + tuple(extra):
         if name not in columns:
             columns[name] = got[key]
     columns["status"] = names["status"][status - 1]

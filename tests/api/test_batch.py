@@ -180,3 +180,39 @@ def test_an_assigned_enthalpy_may_be_negative():
     points = vorel.equilibrium_points(reactants, "hp", p=1, o_f=8, h=[-1000.0, -2000.0]).table
     assert points["h_kJ_kg"].tolist() == pytest.approx([-1000.0, -2000.0], abs=1e-3)
     assert points["t_K"][0] == pytest.approx(table["t_K"][0], rel=1e-7) and points["t_K"][1] < points["t_K"][0]
+
+
+def test_a_detonation_batch_carries_its_estimate_as_a_keyword_list_does():
+    lines = ["prob det p,bar=1,5,20 t,k=298.15 o/f=8"] + H2O2_LINES + ["output siunit", "end"]
+    run = _runner.run(lines)
+    p1 = np.array([1.0, 5.0, 20.0])
+    got = _runner.batch("detonation", lines, p1, t1=np.full(3, 298.15))
+    assert list(got["status"]) == [1, 1, 1]
+    blocks = run.blocks
+    for k in range(3):
+        row = results.point_properties(blocks, k + 1)
+        assert got["t"][k] == pytest.approx(row["t_K"], rel=1e-10)
+        assert got["p"][k] == pytest.approx(row["p_bar"], rel=1e-10)
+        assert got["gammas"][k] == pytest.approx(row["gamma_s"], rel=1e-10)
+        # the report's rows: P/P1 in inpt.v, the detonation velocity in rockt.sonvel
+        assert got["p_p1"][k] == pytest.approx(blocks["inpt"]["v"][k], rel=1e-10)
+        assert got["det_vel"][k] == pytest.approx(blocks["rockt"]["sonvel"][k], rel=1e-10)
+        assert got["mach"][k] == pytest.approx(blocks["rockt"]["vmoc"][k], rel=1e-10)
+
+
+def test_a_failed_detonation_point_keeps_its_row():
+    reactants = [vorel.Reactant("H2"), vorel.Reactant("O2", role="oxid")]
+    lines = ["prob det p,bar=1 t,k=298.15 o/f=8"] + H2O2_LINES + ["output siunit", "end"]
+    got = _runner.batch("detonation", lines, np.array([1.0, -1.0, 1.0]), t1=np.full(3, 298.15))
+    assert [_batch.statuses[s - 1] for s in got["status"]] == ["converged", "failed", "converged"]
+    assert "NO DETONATION FROM P1=-1.00000E+00 BAR" in got["messages"][got["message"][1]]
+    assert got["det_vel"][2] == pytest.approx(got["det_vel"][0], rel=1e-6)
+    assert np.isnan(got["det_vel"][1])
+    # a mixture that cannot burn: the engine's own message, as the keyword run gives it
+    inert = [vorel.Reactant("N2"), vorel.Reactant("Ar", role="oxid")]
+    rows = [vorel.detonation(inert, p=1, t=300, o_f=1, report=report).table.iloc[0] for report in (False, True)]
+    assert [(r["status"], r["kind"], r["message"]) for r in rows] == [
+        ("failed", "iteration_limit", "CONSERVATION EQNS NOT SATISFIED IN 8 ITERATIONS (DETON)")] * 2
+    table = vorel.detonation(reactants, p=[1, 2], t=[300, 400], phi=[0.5, 1]).table
+    assert len(table) == 8 and (table["status"] == "converged").all()
+    assert list(table["phi"]) == [0.5] * 4 + [1.0] * 4 and list(table["t1_K"][:2]) == [300, 400]

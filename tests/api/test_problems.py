@@ -137,8 +137,9 @@ def test_finite_area_combustor(library_dir):
     assert_rows(result.table, cols)
 
 
-def test_detonation_equals_the_keyword_run(library_dir):
-    result = vorel.detonation(H2O2, p=[1, 10], t=298.15, o_f=[8])
+@pytest.mark.parametrize("report", [False, True])
+def test_detonation_equals_the_keyword_run(library_dir, report):
+    result = vorel.detonation(H2O2, p=[1, 10], t=298.15, o_f=[8], report=report)
     cols = keyword_run(library_dir, ["prob det p,bar=1,10 t,k=298.15 o/f=8"] + H2O2_LINES + ["output siunit", "end"])
     assert_rows(result.table, cols)
     np.testing.assert_allclose(result.table["det_vel_m_s"], cols["sonvel"], rtol=2e-5)
@@ -225,6 +226,7 @@ def no_engine(monkeypatch):
         raise AssertionError("the engine ran")
     monkeypatch.setattr(_runner, "run", refuse)
     monkeypatch.setattr(_runner, "batch_assigned", refuse)
+    monkeypatch.setattr(_runner, "batch", refuse)
 
 
 @pytest.mark.parametrize("func, kwargs, argument", [

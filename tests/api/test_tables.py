@@ -76,7 +76,7 @@ def compute(name):
     _, function, reactants, arguments, _ = BY_NAME[name]
     # the report is written from the same columns as the table (equilibrium solves its
     # points without one unless asked)
-    extra = {"report": True} if function == "equilibrium" else {}
+    extra = {"report": True} if function in ("equilibrium", "detonation") else {}
     return getattr(vorel, function)(REACTANTS[reactants], **arguments, **extra)
 
 
