@@ -24,6 +24,9 @@ from support import run_case  # noqa: E402
 from support import wave_reference as wr  # noqa: E402
 from problems.test_deton import reference_case, write_library  # noqa: E402
 
+sys.path.insert(0, HERE)
+import cantera_user  # noqa: E402
+
 CASES = {
     "H2/O2 O/F=8": ("H2", "O2", 8.0),
     "H2/air O/F=34.3": ("H2", "Air", 34.3),
@@ -44,7 +47,7 @@ def main(argv=None):
     parser.add_argument("--repeat", type=int, default=20, help="runs per point")
     args = parser.parse_args(argv)
     print(f"{'case':20s} {'T1,K':>7s} {'P1,bar':>6s} {'engine ms':>10s} {'solves':>6s} "
-          f"{'reference ms':>13s} {'solves':>6s}")
+          f"{'reference ms':>13s} {'solves':>6s} {'user ms':>8s} {'solves':>6s} {'user/engine':>11s}")
     with tempfile.TemporaryDirectory() as work:
         write_library(work)
         for name, (fuel, oxidant, ratio) in CASES.items():
@@ -73,8 +76,27 @@ def main(argv=None):
                 for _ in range(repeat):
                     case.chapman_jouguet(t1, p1)
                 reference_ms = 1e3 * (time.perf_counter() - start) / repeat
+                user_ms, user_solves = user_point(case, t1, p1, float(py_vorel.rockt.sonvel[0]), repeat)
                 print(f"{name:20s} {t1:7.2f} {p1:6.1f} {engine_ms:10.3f} {engine_solves:6d} "
-                      f"{reference_ms:13.1f} {calls[0] // repeat:6d}")
+                      f"{reference_ms:13.1f} {calls[0] // repeat:6d} {user_ms:8.2f} {user_solves:6d} "
+                      f"{user_ms / engine_ms:11.1f}")
+
+
+def user_point(case, t1, p1, velocity, repeat):
+    """ms per CJ point of the user's Newton iteration, and its equilibria per point."""
+    s1 = case.gas1(t1, p1)
+    x = {}
+    for s, n in case.atoms.items():
+        x[next(e.name.lstrip("*") for e in case.products
+               if len(e.formula) == 1 and e.formula[0][0].upper() == s and e.formula[0][1] == 1.0)] = n
+    counted = cantera_user.Counted(case.burned)
+    got = cantera_user.chapman_jouguet(counted, x, s1)
+    assert abs(got["vel"] - velocity) <= 1e-3 * velocity, "the user's CJ point and the engine's agree"
+    counted.calls = 0
+    start = time.perf_counter()
+    for _ in range(repeat):
+        cantera_user.chapman_jouguet(counted, x, s1)
+    return 1e3 * (time.perf_counter() - start) / repeat, counted.calls // repeat
 
 
 if __name__ == "__main__":

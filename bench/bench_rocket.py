@@ -1,4 +1,5 @@
-"""Speed of a whole rocket run against the Cantera reference of the tests, same process.
+"""Speed of a whole rocket run against Cantera, same process: the reference of the tests
+and a loop as a Cantera user writes it.
 
     python bench/bench_rocket.py [--repeat N]
 
@@ -13,6 +14,14 @@ reading and selecting from its ~1,350 entries takes most of the engine's run), a
 library compiled from the same text with only the entries the case uses (its H/O gases
 and the two liquid reactants), where the run is the rocket problem itself. Not a test:
 the figures depend on the machine.
+
+The test reference is built for agreement, not speed: it rebuilds its Solution each run
+and finds every state by a bracketed root at 1e-12 (the throat by central differences),
+so the ratio against it overstates the engine's lead. The fair side is the user's loop of
+bench/cantera_user.py: the Solution built once, `equilibrate("HP")` for the chamber,
+`equilibrate("SP")` along the expansion, secant steps for the throat and the area ratios
+with the equilibrium sound speed by a finite difference (its Isp is checked against the
+engine's, 1e-3).
 """
 
 import argparse
@@ -27,6 +36,7 @@ from vorel import cli
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, os.pardir, "tests"))
 from support.rocket_reference import RocketReference  # noqa: E402
+import cantera_user  # noqa: E402
 
 LIBRARY_TEXT = os.path.join(HERE, os.pardir, "python", "vorel", "data", "thermo.inp")
 PC, RATIOS, SUBSONIC, SUPERSONIC = 70.0, (10.0, 100.0, 1000.0), (1.5,), (5.0, 25.0)
@@ -85,7 +95,25 @@ def timed(work, repeat):
         columns = RocketReference(LIBRARY_TEXT).run(PC, RATIOS, SUBSONIC, SUPERSONIC)
     reference = (time.perf_counter() - start) / runs
     assert abs(columns[7]["isp"] - isp) <= 1e-4 * isp, "engine and reference agree"
-    return engine, reference
+    user = user_loop(RocketReference(LIBRARY_TEXT), runs * 4, isp)
+    return engine, reference, user
+
+
+def user_loop(reference, runs, isp):
+    """Seconds per run of a user's Cantera loop on the reference's Solution (built once)."""
+    import cantera as ct
+
+    counted = cantera_user.Counted(reference.gas)
+    h0 = reference.h0 * ct.gas_constant
+    x0 = {"H2": 1.0 / 2.01588, "O2": 6.0 / 31.9988}
+    got = cantera_user.rocket(counted, h0, x0, PC * 1e5, RATIOS, SUPERSONIC)
+    assert abs(got["exits"][-1]["isp"] - isp) <= 1e-3 * isp, "the user's loop and the engine agree"
+    counted.calls = 0
+    start = time.perf_counter()
+    for _ in range(runs):
+        cantera_user.rocket(counted, h0, x0, PC * 1e5, RATIOS, SUPERSONIC)
+    user_loop.equilibria = counted.calls // runs
+    return (time.perf_counter() - start) / runs
 
 
 def main(argv=None):
@@ -98,11 +126,14 @@ def main(argv=None):
             # A library written less than 2 s ago is compared byte by byte at every run
             # (its file times cannot yet tell a later change); time the settled state.
             time.sleep(2.1)
-            engine, reference = timed(work, args.repeat)
+            engine, reference, user = timed(work, args.repeat)
         print(f"{label}:")
         print(f"  engine    {1e3 * engine:9.3f} ms per run of 8 columns")
-        print(f"  reference {1e3 * reference:9.3f} ms per run of 8 columns")
+        print(f"  reference {1e3 * reference:9.3f} ms per run of 8 columns (the tests' reference)")
         print(f"  ratio     {reference / engine:9.1f}x")
+        print(f"  user loop {1e3 * user:9.3f} ms per run (chamber, throat, 3 pressure and 2 area ratios; "
+              f"{user_loop.equilibria} equilibria)")
+        print(f"  ratio     {user / engine:9.1f}x  (the fair one)")
     return 0
 
 
