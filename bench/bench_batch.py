@@ -11,12 +11,16 @@ In one process (medians of --repeat timings; the machine is shared, so run it tw
 - Cantera as a user writes the loop: a Solution built once on exactly the species the
   engine selected, `gas.equilibrate` per point from the reactants' composition (no
   condensed phase is present in these states);
+- a LOX/LH2 rocket (chamber, throat, 3 pressure ratios, 1 subsonic and 2 supersonic area
+  ratios) and H2/O2 Chapman-Jouguet points through the interface, against the user's
+  loops of bench/cantera_user.py;
 - vorel.sweep of --sweep points serially and on --processes processes.
 
 Targets: 1,000,000 TP points through vorel.equilibrium at no more than 2x the engine's
 own cost per point in a many-point run; one point no more than 10x the engine's one-point
 run; H2/O2 TP at least 5x faster per point than the Cantera loop, CH4/air HP (282 gases)
-at least 300x; the sweep on 4 processes at least 3.4x its serial speed.
+at least 300x, the LOX/LH2 rocket at least 50x, CJ at least 100x; the sweep on 4
+processes at least 3.4x its serial speed.
 """
 
 import argparse
@@ -32,7 +36,9 @@ import numpy as np  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
+sys.path.insert(0, os.path.join(ROOT, "bench"))
 
+import cantera_user  # noqa: E402
 import py_vorel  # noqa: E402
 import vorel  # noqa: E402
 from vorel import Reactant, cli  # noqa: E402
@@ -109,6 +115,48 @@ def api_per_point(call, repeat):
     return median_time(lambda: call().table, repeat) / n, n
 
 
+LOX_LH2 = [Reactant("H2(L)", temperature=20.271), Reactant("O2(L)", role="oxid", temperature=90.188)]
+
+
+def rocket_and_cj(engine, row, repeat):
+    """The rocket and CJ rows: the interface against the user's Cantera loops."""
+    import cantera as ct
+    from support import cantera_reference as cr
+
+    engine.run(["prob rocket equilibrium p,bar=70 o/f=6 pi/p=10,100,1000 sub=1.5 sup=5,25",
+                "reac fuel H2(L) wt%=100 t,k=20.271 oxid O2(L) wt%=100 t,k=90.188", "end"])
+    gas, _ = cr.engine_phases()
+    h0 = float(py_vorel.miscr.hsub0) * ct.gas_constant
+    counted = cantera_user.Counted(gas)
+    x0 = {"H2": 1 / MOLAR_MASS["H2"], "O2": 6 / MOLAR_MASS["O2"]}
+    user = median_time(lambda: cantera_user.rocket(counted, h0, x0, 70e5, (10, 100, 1000), (5, 25)),
+                       max(3, repeat // 5))
+
+    def call():
+        return vorel.rocket(LOX_LH2, pc=70, o_f=6, pi_p=[10, 100, 1000], sub=[1.5], sup=[5, 25]).table
+
+    api = median_time(call, max(3, repeat // 5))
+    row("vorel.rocket, LOX/LH2, 8 stations (one call)", api, user, "per rocket; Cantera: a user's loop")
+
+    engine.run(["prob det p,bar=1 t,k=298.15 o/f=8"] + H2O2_LINES + ["end"])
+    burned, _ = cr.engine_phases()
+    x1 = {"H2": 1 / MOLAR_MASS["H2"], "O2": 8 / MOLAR_MASS["O2"]}
+    states = np.geomspace(0.2, 20, 200)
+    counted = cantera_user.Counted(burned)
+
+    def cj_loop():
+        for p1 in states:
+            burned.TPX = 298.15, p1 * 1e5, x1
+            s1 = dict(T=298.15, P=p1 * 1e5, h=burned.enthalpy_mass, v=1 / burned.density)
+            cantera_user.chapman_jouguet(counted, x1, s1)
+
+    user_cj = median_time(cj_loop, 3) / len(states)
+    one = median_time(lambda: vorel.detonation(H2O2, p=1, t=298.15, o_f=8).table, repeat)
+    row("vorel.detonation, H2/O2 CJ, one point", one, user_cj, "Cantera: a user's Newton iteration")
+    many, n = api_per_point(lambda: vorel.detonation(H2O2, p=states, t=298.15, o_f=8), 3)
+    row(f"vorel.detonation, H2/O2 CJ, {n} points, table", many, user_cj)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--repeat", type=int, default=50)
@@ -159,6 +207,7 @@ def main(argv=None):
     many_phi = np.linspace(0.5, 2.0, 1000)
     api_ch4, n = api_per_point(lambda: vorel.equilibrium(CH4_AIR, "hp", p=1, phi=many_phi), 3)
     row(f"vorel.equilibrium, CH4/air HP, {n} ratios, table", api_ch4, ct_ch4)
+    rocket_and_cj(engine, row, args.repeat)
     if args.million:
         p6, t6 = np.geomspace(0.1, 1000, 1000), np.linspace(1000, 4000, 1000)
         start = time.perf_counter()

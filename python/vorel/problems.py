@@ -115,13 +115,22 @@ def run_prob(prob, items, species, transport, trace):
 
 def wrap(line, width=80):
     """A dataset line over several lines: the engine reads a line that begins with a blank
-    as the continuation of the dataset above."""
-    words, lines = line.split(), []
-    for word in words:
-        if lines and len(lines[-1]) + 1 + len(word) <= width:
-            lines[-1] += " " + word
-        else:
-            lines.append(("     " if lines else "") + word)
+    as the continuation of the dataset above. A list longer than a line goes on after one
+    of its commas (the engine cuts a line at 132 characters)."""
+    lines = []
+    for word in line.split():
+        pieces = [word]
+        while len(pieces[-1]) > width - 5 and "," in pieces[-1][:width - 5]:
+            last = pieces.pop()
+            cut = last.rindex(",", 0, width - 5) + 1
+            pieces += [last[:cut], last[cut:]]
+        for piece in pieces:
+            if lines and len(lines[-1]) + 1 + len(piece) <= width and not lines[-1].endswith(","):
+                lines[-1] += " " + piece
+            elif lines and lines[-1].endswith(",") and len(lines[-1]) + len(piece) <= width:
+                lines[-1] += piece
+            else:
+                lines.append(("     " if lines else "") + piece)
     return lines
 
 

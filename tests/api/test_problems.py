@@ -310,3 +310,14 @@ def test_a_long_prob_dataset_goes_over_continuation_lines():
     assert (table["status"] == "converged").all()
     np.testing.assert_allclose(table["u1_m_s"], speeds * 2, rtol=1e-11)
     assert list(table["o_f"]) == [10.5] * 8 + [9.5] * 8  # in the order given
+
+
+def test_lists_of_full_precision_go_over_continuation_lines_after_a_comma():
+    """Eight speeds of seventeen digits make a list longer than the engine's 132-column line."""
+    speeds = 1700 + np.arange(8) * 171.8281828459045 + 0.1234567891234
+    table = vorel.shock(ARGON_MIX, p=0.05, t=296, u1=speeds).table
+    assert (table["status"] == "converged").all()
+    assert table["u1_m_s"].tolist() == speeds.tolist()
+    from vorel.problems import wrap
+    lines = wrap("prob tp p,bar=" + ",".join(repr(float(p)) for p in np.geomspace(0.1, 1000, 26)))
+    assert max(len(line) for line in lines) <= 80 and all(line.startswith("     ") for line in lines[1:])
