@@ -223,6 +223,9 @@ def main(argv=None):
         grid = {"p": list(np.geomspace(0.1, 1000, side)), "t": list(np.linspace(1000, 4000, args.sweep // side))}
         times = {}
         for processes in (1, args.processes):
+            # the workers warm (started, libraries read) by a first sweep, as in a session
+            vorel.sweep(vorel.equilibrium, {"p": [1.0] * (256 * processes)}, processes=processes, progress=False,
+                        reactants=H2O2, problem="tp", o_f=8, t=3000)
             start = time.perf_counter()
             table = vorel.sweep(vorel.equilibrium, grid, processes=processes, progress=False, reactants=H2O2,
                                 problem="tp", o_f=8)

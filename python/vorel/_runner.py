@@ -198,13 +198,14 @@ class Run:
         self.lines, self.report, self.record, self.blocks = lines, report, record, blocks
 
 
-def run(lines):
-    """Runs the keyword lines as one input (a report is written) and returns a Run."""
+def run(lines, report=True):
+    """Runs the keyword lines as one input (with a report unless report is false) and
+    returns a Run."""
     with _lock:
-        return _run(lines)
+        return _run(lines, report)
 
 
-def _run(lines):
+def _run(lines, report=True):
     if len(lines) > MAX_LINES or any(len(line) > MAX_LINE for line in lines):
         raise ValueError(f"the input needs at most {MAX_LINES} lines of {MAX_LINE} characters")
     import py_vorel
@@ -216,15 +217,16 @@ def _run(lines):
     for i, line in enumerate(lines, start=1):
         py_vorel.setinpline(i, line)
     try:
-        cli.call_engine(directory, CASE_FILE)
+        cli.call_engine(directory, CASE_FILE, report)
     finally:
         py_vorel.kio_comm.nlinesset[()] = 0
-    out = cli.report_name(directory, CASE_FILE)
-    try:
-        with open(out) as f:
-            report = f.read()
-    except OSError:
-        report = ""
+    text = ""
+    if report:
+        try:
+            with open(cli.report_name(directory, CASE_FILE)) as f:
+                text = f.read()
+        except OSError:
+            pass
     p = py_vorel
     blocks = {
         "prtout": _copy(p.prtout, ["ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "totn",
@@ -236,10 +238,15 @@ def _run(lines):
         "shocks": _copy(p.shocks, ["u1", "mach1", "a1", "gamma1"]),
         "comp": {"en": p.comp.en.copy()},
         "indx": {"npt": int(p.indx.npt[()]), "ngc": int(p.indx.ngc[()]), "nspx": int(p.indx.nspx[()])},
-        "cdata": {"prod": [bytes(x).decode("ascii", "replace").strip() for x in p.cdata.prod],
-                  "rname": [bytes(x).decode("ascii", "replace").strip() for x in p.cdata.rname]},
+        # the names of the case's products and reactants (entry 0 of prod stays unused)
+        "cdata": {"prod": _names(p.cdata.prod[:max(int(p.indx.nspx[()]), int(p.indx.ngc[()])) + 1]),
+                  "rname": _names(p.cdata.rname[:max(int(p.reactn.nreac[()]), 0)])},
     }
-    return Run(list(lines), report, outcome(), blocks)
+    return Run(list(lines), text, outcome(), blocks)
+
+
+def _names(items):
+    return [bytes(x).decode("ascii", "replace").strip() for x in items]
 
 
 def batch(problem, lines, *arrays, **named):

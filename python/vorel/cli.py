@@ -215,14 +215,14 @@ def engine_prefix(directory, myfile):
     return None
 
 
-def call_engine(directory, myfile):
+def call_engine(directory, myfile, report=True):
     """One engine run of directory's myfile (from the file or from the lines stored in the
-    engine, as the caller set them), the process's working directory left alone wherever a
-    prefix can name the directory."""
+    engine, as the caller set them; with its report file unless report is false), the
+    process's working directory left alone wherever a prefix can name the directory."""
     py_vorel = engine()
     prefix = engine_prefix(directory, myfile)
     if prefix is not None:
-        py_vorel.py_vorel(prefix, myfile, 1, 1)
+        py_vorel.py_vorel(prefix, myfile, 1 if report else 0, 1)
         return
     # No prefix can name this directory (blanks in both its paths, or both too long): the
     # run is made from inside it with an empty prefix. The working directory is the whole
@@ -232,7 +232,7 @@ def call_engine(directory, myfile):
         here = os.getcwd()
         os.chdir(directory)
         try:
-            py_vorel.py_vorel("", myfile, 1, 1)
+            py_vorel.py_vorel("", myfile, 1 if report else 0, 1)
         finally:
             os.chdir(here)
 

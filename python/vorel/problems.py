@@ -107,10 +107,11 @@ def station_fields(ratio, **fields):
     return row
 
 
-def run_prob(prob, items, species, transport, trace):
-    """Runs one prob dataset on the reactants with the species and output datasets."""
+def run_prob(prob, items, species, transport, trace, report=True):
+    """Runs one prob dataset on the reactants with the species and output datasets (with
+    the engine's report unless report is false)."""
     lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
-    return _runner.run(lines)
+    return _runner.run(lines, report)
 
 
 def wrap(line, width=80):
@@ -420,7 +421,7 @@ def _given(ratios):
 @_documented(insert=True)
 def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), frozen=False,
            nfz=1, acat=None, ma=None, transport=False, t_estimate=None, only=None, omit=None,
-           insert=None, trace=None):
+           insert=None, trace=None, report=False):
     """Theoretical rocket performance, one table row per station.
 
     pc: chamber pressures (bar); o_f or phi: mixture ratios; pi_p: chamber-to-exit pressure
@@ -428,13 +429,15 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     unless frozen=True (composition frozen at station nfz: 1 the chamber, 2 the throat).
     A finite-area combustor with acat (contraction ratio Ac/At) or ma (mass flow per
     combustor area, kg/(s m^2)); else the combustor is of infinite area. t_estimate: the
-    chamber temperature (K) the iteration starts from."""
+    chamber temperature (K) the iteration starts from. report=True keeps the engine's
+    report (Result.report)."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     chambers = values("pc", pc, limit=26)
     exits = ([("pi/p", x) for x in values("pi_p", _given(pi_p), allow_none=True, limit=16, above=1)]
              + [("sub", x) for x in values("sub", _given(sub), allow_none=True, limit=13, above=1)]
              + [("sup", x) for x in values("sup", _given(sup), allow_none=True, limit=8, above=1)])
     frozen = flag("frozen", frozen)
+    report = flag("report", report)
     if isinstance(nfz, bool) or not isinstance(nfz, int) or nfz < 1:
         raise ValueError("nfz must be a station number from 1 (the chamber)")
     if acat is not None and ma is not None:
@@ -462,7 +465,7 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
             prob = f"prob rocket {mode} p,bar={number(chamber)}" + ratio_text(ratio) + fac
             for label in ("pi/p", "sub", "sup"):
                 prob += " " + listed(label, [x for lab, x in chunk if lab == label])
-            run = run_prob(prob, items, species, transport, trace)
+            run = run_prob(prob, items, species, transport, trace, report)
             order = ([e for e in chunk if e[0] == "pi/p"] + [e for e in chunk if e[0] == "sub"]
                      + [e for e in chunk if e[0] == "sup"])
             stations = []
@@ -598,12 +601,13 @@ def _detonation_extra(blocks, k, station):
 
 @_documented(insert=False)
 def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None, frozen=False,
-          reflected=False, transport=False, only=None, omit=None, trace=None):
+          reflected=False, transport=False, only=None, omit=None, trace=None, report=False):
     """Normal shocks into the mixture at pressure p (bar) and temperature t (K), for the
     incident shock speeds u1 (m/s) or Mach numbers mach1 (up to 8 each), with the shocked
     gas in equilibrium or (frozen=True) of frozen composition; reflected=True adds the
     shock reflected from a closed end. Rows: each speed's incident station, then its
-    reflected one. o_f or phi: mixture ratios."""
+    reflected one. o_f or phi: mixture ratios. report=True keeps the engine's report
+    (Result.report)."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     p1 = values("p", p)
     t1 = values("t", t)
@@ -615,6 +619,7 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
     label = "u1" if u1 is not None else "mach1"
     gas = "froz" if flag("frozen", frozen) else "eq"
     reflected = flag("reflected", reflected)
+    report = flag("report", report)
     passes = [("incident", f"incd {gas}")] + ([("reflected", f"incd {gas} refl {gas}")] if reflected else [])
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit)
@@ -623,7 +628,7 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
         for station, flags in passes:
             prob = (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
                     + ",".join(number(x) for x in speeds) + ratio_text(ratio) + f" {flags}")
-            run = run_prob(prob, items, species, transport, trace)
+            run = run_prob(prob, items, species, transport, trace, report)
             stations = []
             for i, x in enumerate(speeds, start=1):
                 stations.append(station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x},

@@ -14,6 +14,7 @@ points stay, and those that were running beside it on a local pool run again.
 
 from __future__ import annotations
 
+import atexit
 import collections
 import itertools
 import multiprocessing
@@ -89,6 +90,29 @@ def _bar(total, progress):
 def _pool(workers):
     # spawned workers start clean: no engine state or open files of the caller
     return ProcessPoolExecutor(max_workers=workers, mp_context=multiprocessing.get_context("spawn"))
+
+
+# The workers of batched sweeps, kept warm from one sweep to the next in this process:
+# starting a worker (an interpreter, numpy, pandas, the package) costs more than
+# thousands of points.
+_warm = {"pool": None, "workers": 0, "pid": None}
+
+
+def _warm_pool(workers):
+    if _warm["pid"] != os.getpid() or _warm["workers"] != workers or _warm["pool"] is None:
+        _close_warm_pool()
+        _warm.update(pool=_pool(workers), workers=workers, pid=os.getpid())
+    return _warm["pool"]
+
+
+def _close_warm_pool(broken=False):
+    pool = _warm["pool"]
+    if pool is not None and _warm["pid"] == os.getpid():
+        pool.shutdown(wait=not broken, cancel_futures=True)
+    _warm.update(pool=None, workers=0, pid=None)
+
+
+atexit.register(_close_warm_pool)
 
 
 def _local(func, fixed, points, processes, bar):
@@ -293,13 +317,17 @@ def _batched_sweep(points, fixed, processes, client, bar):
             except Exception as exc:  # a lost worker: its points are rows with the reason
                 done(i, _lost_chunk(parts[i], exc))
     elif processes > 1 and len(parts) > 1:
-        with _pool(min(processes, len(parts))) as pool:
-            futures = {pool.submit(solve_chunk, libraries, fixed, part): i for i, part in enumerate(parts)}
-            for future in futures:  # in order: a dead worker fails the chunks it took
-                try:
-                    done(futures[future], future.result())
-                except BrokenProcessPool as exc:
-                    done(futures[future], _lost_chunk(parts[futures[future]], exc))
+        pool = _warm_pool(min(processes, len(parts)))
+        futures = {pool.submit(solve_chunk, libraries, fixed, part): i for i, part in enumerate(parts)}
+        broken = False
+        for future in futures:  # in order: a dead worker fails the chunks it took
+            try:
+                done(futures[future], future.result())
+            except BrokenProcessPool as exc:
+                broken = True
+                done(futures[future], _lost_chunk(parts[futures[future]], exc))
+        if broken:
+            _close_warm_pool(broken=True)
     else:
         for i, part in enumerate(parts):
             done(i, solve_chunk(None, fixed, part))

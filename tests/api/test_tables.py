@@ -74,10 +74,9 @@ SECTIONS = {
 
 def compute(name):
     _, function, reactants, arguments, _ = BY_NAME[name]
-    # the report is written from the same columns as the table (equilibrium solves its
-    # points without one unless asked)
-    extra = {"report": True} if function in ("equilibrium", "detonation") else {}
-    return getattr(vorel, function)(REACTANTS[reactants], **arguments, **extra)
+    # the report is written from the same columns as the table (without report=True the
+    # problems write none)
+    return getattr(vorel, function)(REACTANTS[reactants], **arguments, report=True)
 
 
 @pytest.fixture(scope="module")
