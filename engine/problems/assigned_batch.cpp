@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "equilibrium/assigned_point.h"
-#include "equilibrium/newof.h"
 #include "io/report_sink.h"
 #include "state/blocks.h"
 #include "state/run_outcome.h"
@@ -39,41 +38,25 @@ void drop_unsolvable(std::size_t i, double state, double t) {
 void assigned_batch(const AssignedStates& states, BatchColumns& out) {
   miscl.eql = 1;
   const double case_t = inpt.t(1);
-  bool have_ratio = false;
-  double ratio = 0.0;
   double estimate = case_t;
   bool carried = false;
   double reactants_h = miscr.hsub0;
   const double case_s = miscr.s0;
   BatchStart start;
   start.keep();
+  BatchCursor cursor;
 
   for (std::size_t i = 0; i < states.n; ++i) {
-    CaseOutcome* c = run_outcome.open_case();
-    const std::size_t first = c ? c->points.size() : 0;
-    double r = 0.0;
-    if (!batch_ratio(states.oxf, states.phi, i, r)) {
-      store_point(out, i, 1, false);
-      store_outcome(out, i, first);
+    if (!cursor.begin(states.oxf, states.phi, i, out)) {
       carried = false;
       continue;
     }
-    if (!have_ratio || r != ratio) {
-      miscr.oxfl = r;
-      newof();
-      ratio = r;
-      have_ratio = true;
-      reactants_h = miscr.hsub0;
-    }
-    indx.npt = 1;
-    indx.ip = 1;
-    indx.it = 1;
+    if (cursor.new_ratio()) reactants_h = miscr.hsub0;
     const double state = states.state[i];
     const double t = given(states.t, i) ? states.t[i] : estimate;
     if (unsolvable(state, t)) {
       drop_unsolvable(i, state, t);
-      store_point(out, i, 1, false);
-      store_outcome(out, i, first);
+      cursor.end(out, i, false);
       carried = false;
       continue;
     }
@@ -92,8 +75,7 @@ void assigned_batch(const AssignedStates& states, BatchColumns& out) {
     assigned_point(carried);
     const bool solved = indx.npt >= 1;
     if (solved && miscl.trnspt && miscr.tt != 0.0) tranp();
-    store_point(out, i, 1, solved);
-    store_outcome(out, i, first);
+    cursor.end(out, i, solved);
     // A stopped point (beyond the data) leaves no temperature to go on from.
     carried = solved && miscr.tt != 0.0;
     if (carried && !miscl.tp) estimate = miscr.tt;

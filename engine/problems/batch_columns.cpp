@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "state/blocks.h"
+#include "equilibrium/newof.h"
 #include "io/report_sink.h"
 #include "state/run_outcome.h"
 #include "state/workspace.h"
@@ -50,13 +51,40 @@ bool equivalence_ratio(double e, double& oxf) {
   return true;
 }
 
-bool batch_ratio(const double* oxf, const double* phi, std::size_t i, double& ratio) {
+bool point_ratio(const double* oxf, const double* phi, std::size_t i, double& ratio) {
   ratio = oxf ? oxf[i] : inpt.oxf(1);
   if (oxf || !phi || equivalence_ratio(phi[i], ratio)) return true;
   run_outcome.begin_point(1, 1, 1, 0.0, 0.0, 0.0);
   report_failure(OutcomeKind::dataset, "(/' UNABLE TO PROCESS EQUIVALENCE RATIO =',E11.4,'(INPUT)')", {phi[i]});
   run_outcome.end_point(PointStatus::failed);
   return false;
+}
+
+bool BatchCursor::begin(const double* oxf, const double* phi, std::size_t i, BatchColumns& out) {
+  CaseOutcome* c = run_outcome.open_case();
+  first_ = c ? c->points.size() : 0;
+  new_ratio_ = false;
+  double ratio = 0.0;
+  if (!point_ratio(oxf, phi, i, ratio)) {
+    end(out, i, false);
+    return false;
+  }
+  if (!have_ratio_ || ratio != ratio_) {
+    miscr.oxfl = ratio;
+    newof();
+    ratio_ = ratio;
+    have_ratio_ = true;
+    new_ratio_ = true;
+  }
+  indx.npt = 1;
+  indx.ip = 1;
+  indx.it = 1;
+  return true;
+}
+
+void BatchCursor::end(BatchColumns& out, std::size_t i, bool solved) const {
+  store_point(out, i, 1, solved);
+  store_outcome(out, i, first_);
 }
 
 int BatchColumns::intern(const std::string& text) {

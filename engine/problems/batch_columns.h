@@ -70,9 +70,26 @@ class BatchStart {
 // the reactants give none.
 bool equivalence_ratio(double e, double& oxf);
 
-// Point i's mixture ratio: oxf[i], else that of phi[i], else the case's first. False (a
-// failed point recorded with the reader's message) when phi[i] gives none.
-bool batch_ratio(const double* oxf, const double* phi, std::size_t i, double& ratio);
+// Point i's mixture ratio: oxf[i], else that of phi[i], else the case's first. False when
+// phi[i] gives none: a failed point is then recorded with the reader's message.
+bool point_ratio(const double* oxf, const double* phi, std::size_t i, double& ratio);
+
+// The walk of a batch over its points, each in report column 1.
+class BatchCursor {
+ public:
+  // Begins point i: notes where its records start, sets its mixture ratio (oxf[i], else
+  // that of phi[i], else the case's first; newof when it changes). False when phi[i]
+  // gives no ratio: the point is then stored as failed with the reader's message.
+  bool begin(const double* oxf, const double* phi, std::size_t i, BatchColumns& out);
+  // Stores point i's results (when solved) and outcome.
+  void end(BatchColumns& out, std::size_t i, bool solved) const;
+  bool new_ratio() const { return new_ratio_; }  // newof ran for this point
+
+ private:
+  std::size_t first_ = 0;
+  bool have_ratio_ = false, new_ratio_ = false;
+  double ratio_ = 0.0;
+};
 
 // Writes the results of column k of the state blocks as point i (NaN everywhere when
 // the point has none).

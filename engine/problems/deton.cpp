@@ -339,32 +339,17 @@ void deton() {
 void detonation_batch(const DetonationStates& states, BatchColumns& out, DetonationColumns& wave) {
   miscl.eql = 1;
   run_outcome.station = {StationKind::detonation, 0, 0.0};
-  bool have_ratio = false;
-  double ratio = 0.0;
   Unburned u{};
   BatchStart start;
   start.keep();
+  BatchCursor cursor;
   bool carried = true;
   for (std::size_t i = 0; i < states.n; ++i) {
     if (!carried) start.restore();
-    CaseOutcome* c = run_outcome.open_case();
-    const std::size_t first = c ? c->points.size() : 0;
-    double r = 0.0;
-    if (!batch_ratio(states.oxf, states.phi, i, r)) {
-      store_point(out, i, 1, false);
-      store_outcome(out, i, first);
+    if (!cursor.begin(states.oxf, states.phi, i, out)) {
       carried = false;
       continue;
     }
-    if (!have_ratio || r != ratio) {
-      miscr.oxfl = r;
-      newof();
-      ratio = r;
-      have_ratio = true;
-    }
-    indx.npt = 1;
-    indx.ip = 1;
-    indx.it = 1;
     u = Unburned{};
     u.p1 = states.p1[i];
     u.t1 = states.t1 && !std::isnan(states.t1[i]) ? states.t1[i] : reactn.rtemp(1);
@@ -379,7 +364,6 @@ void detonation_batch(const DetonationStates& states, BatchColumns& out, Detonat
     }
     const bool solved = end == ColumnEnd::solved;
     carried = solved;
-    store_point(out, i, 1, solved);
     const double nan = std::nan("");
     const double sound = solved && prtout.wm(1) > 0.0 && prtout.gammas(1) > 0.0
                              ? std::sqrt(miscr.rr * prtout.gammas(1) * prtout.ttt(1) / prtout.wm(1))
@@ -389,7 +373,7 @@ void detonation_batch(const DetonationStates& states, BatchColumns& out, Detonat
     if (wave.mach) wave.mach[i] = solved ? rockt.vmoc(1) : nan;
     // The wave's speed: the burned gas leaves at its sound speed, rho/rho1 times slower.
     if (wave.velocity) wave.velocity[i] = solved ? sound * u.rho_ratio : nan;
-    store_outcome(out, i, first);
+    cursor.end(out, i, solved);
   }
   indx.npt = 1;
   miscl.tp = 0;

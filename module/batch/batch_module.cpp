@@ -11,15 +11,18 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "problems/assigned_batch.h"
 #include "problems/batch_columns.h"
 #include "problems/deton.h"
+#include "problems/rocket_batch.h"
 #include "run/batch_case.h"
 #include "run/setinpline.h"
 #include "state/blocks.h"
 #include "state/run_outcome.h"
+#include "state/workspace.h"
 
 namespace {
 
@@ -275,6 +278,194 @@ PyObject* py_detonation(PyObject*, PyObject* args, PyObject* kwds) {
   });
 }
 
+bool is_rocket() { return vorel::rockt.rkt != 0; }
+
+// The members of a rocket page that its rows are read from: (block member, name).
+struct PageMember {
+  const char* name;
+  vorel::Array<vorel::Real, vorel::max_points>* member;
+};
+
+std::vector<PageMember> page_members(bool transport) {
+  using namespace vorel;
+  std::vector<PageMember> m = {
+      {"ttt", &prtout.ttt},     {"ppp", &prtout.ppp},     {"hsum", &prtout.hsum},    {"ssum", &prtout.ssum},
+      {"wm", &prtout.wm},       {"cpr", &prtout.cpr},     {"gammas", &prtout.gammas}, {"vlm", &prtout.vlm},
+      {"totn", &prtout.totn},   {"dlvpt", &prtout.dlvpt}, {"dlvtp", &prtout.dlvtp},  {"app", &rockt.app},
+      {"aeat", &rockt.aeat},    {"spim", &rockt.spim},    {"vaci", &rockt.vaci},     {"vmoc", &rockt.vmoc},
+      {"sonvel", &rockt.sonvel}};
+  if (transport) {
+    m.insert(m.end(), {{"vis", &trpts.vis},
+                       {"cpeql", &trpts.cpeql},
+                       {"coneql", &trpts.coneql},
+                       {"preql", &trpts.preql},
+                       {"cpfro", &trpts.cpfro},
+                       {"confro", &trpts.confro},
+                       {"prfro", &trpts.prfro}});
+  }
+  return m;
+}
+
+// The points a chamber recorded, one entry each, and the chamber's own messages.
+struct RecordedPoints {
+  std::vector<int> chamber, station, index, column, status, kind, message, frozen;
+  std::vector<double> oxf;
+  std::vector<int> case_kind, case_message;  // per chamber
+  std::vector<std::string> messages;
+  std::unordered_map<std::string, int> message_index;
+
+  int intern(const std::vector<vorel::OutcomeMessage>& list) {
+    std::string text;
+    for (const vorel::OutcomeMessage& m : list) text += (text.empty() ? "" : "; ") + m.text;
+    if (text.empty()) return -1;
+    auto [at, added] = message_index.try_emplace(text, static_cast<int>(messages.size()));
+    if (added) messages.push_back(text);
+    return at->second;
+  }
+};
+
+PyObject* int_array(const std::vector<int>& v) {
+  npy_intp n = static_cast<npy_intp>(v.size());
+  PyObject* a = PyArray_SimpleNew(1, &n, NPY_INT32);
+  if (a && n) std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a)), v.data(), v.size() * sizeof(int));
+  return a;
+}
+
+PyObject* double_array(const std::vector<double>& v) {
+  npy_intp n = static_cast<npy_intp>(v.size());
+  PyObject* a = PyArray_SimpleNew(1, &n, NPY_DOUBLE);
+  if (a && n) std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a)), v.data(), v.size() * sizeof(double));
+  return a;
+}
+
+bool put(PyObject* dict, const char* key, PyObject* value) {
+  Ref r(value);
+  return r.o && PyDict_SetItemString(dict, key, r.o) == 0;
+}
+
+PyObject* solve_rockets(Common& call, const vorel::RocketStates& states) {
+  using namespace vorel;
+  struct Closing {
+    ~Closing() {
+      close_batch_case();
+      kio_comm.nlinesset = 0;
+    }
+  } closing;
+  try {
+    if (!open_batch_case(call.directory, call.scratch)) Py_RETURN_NONE;
+    if (!is_rocket()) {
+      PyErr_SetString(PyExc_ValueError, "lines: the case is no rocket problem");
+      return nullptr;
+    }
+    Ref dict(PyDict_New());
+    if (!dict.o) return nullptr;
+    const npy_intp n = call.n;
+    const npy_intp columns = max_points;
+    const int species = clamped(indx.ngc, 0, max_species);
+    std::vector<PageMember> members = page_members(miscl.trnspt != 0);
+    std::vector<double*> pages;
+    for (const PageMember& m : members) {
+      npy_intp dims[2] = {n, columns};
+      PyObject* a = PyArray_ZEROS(2, dims, NPY_DOUBLE, 0);
+      if (!a || PyDict_SetItemString(dict.o, m.name, a) < 0) {
+        Py_XDECREF(a);
+        return nullptr;
+      }
+      pages.push_back(static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a))));
+      Py_DECREF(a);
+    }
+    npy_intp en_dims[3] = {n, columns, species};
+    PyObject* en_array = PyArray_ZEROS(3, en_dims, NPY_DOUBLE, 0);
+    if (!en_array || PyDict_SetItemString(dict.o, "en", en_array) < 0) {
+      Py_XDECREF(en_array);
+      return nullptr;
+    }
+    double* en = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(en_array)));
+    Py_DECREF(en_array);
+    npy_intp one[1] = {n};
+    PyObject* cstr_array = PyArray_ZEROS(1, one, NPY_DOUBLE, 0);
+    PyObject* npt_array = PyArray_ZEROS(1, one, NPY_INT32, 0);
+    if (!cstr_array || !npt_array || PyDict_SetItemString(dict.o, "cstr", cstr_array) < 0 ||
+        PyDict_SetItemString(dict.o, "npt", npt_array) < 0) {
+      Py_XDECREF(cstr_array);
+      Py_XDECREF(npt_array);
+      return nullptr;
+    }
+    double* cstr = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(cstr_array)));
+    int* npt = static_cast<int*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(npt_array)));
+    Py_DECREF(cstr_array);
+    Py_DECREF(npt_array);
+
+    RecordedPoints rec;
+    auto page = [&](std::size_t i, std::size_t first) {
+      const int last = clamped(indx.npt, 0, max_points);
+      npt[i] = last;
+      cstr[i] = rockt.cstr;
+      for (std::size_t m = 0; m < members.size(); ++m)
+        for (int k = 1; k <= last; ++k) pages[m][i * max_points + (k - 1)] = (*members[m].member)(k);
+      for (int k = 1; k <= last; ++k)
+        for (int j = 1; j <= species; ++j) en[(i * max_points + (k - 1)) * species + (j - 1)] = comp.en(j, k);
+      CaseOutcome* c = run_outcome.open_case();
+      if (!c) return;
+      for (std::size_t p = first; p < c->points.size(); ++p) {
+        const PointOutcome& o = c->points[p];
+        rec.chamber.push_back(static_cast<int>(i));
+        rec.station.push_back(static_cast<int>(o.station.kind));
+        rec.index.push_back(o.station.index);
+        rec.column.push_back(o.column);
+        rec.status.push_back(static_cast<int>(o.status));
+        rec.kind.push_back(static_cast<int>(o.kind));
+        rec.message.push_back(rec.intern(o.messages));
+        rec.frozen.push_back(o.station.frozen ? 1 : 0);
+        rec.oxf.push_back(o.oxf);
+      }
+      rec.case_kind.push_back(c->messages.empty() ? 0 : static_cast<int>(c->messages.front().kind));
+      rec.case_message.push_back(rec.intern(c->messages));
+    };
+    rocket_batch(states, page);
+    Ref points(PyDict_New());
+    if (!points.o || !put(points.o, "chamber", int_array(rec.chamber)) ||
+        !put(points.o, "station", int_array(rec.station)) || !put(points.o, "index", int_array(rec.index)) ||
+        !put(points.o, "column", int_array(rec.column)) || !put(points.o, "status", int_array(rec.status)) ||
+        !put(points.o, "kind", int_array(rec.kind)) || !put(points.o, "message", int_array(rec.message)) ||
+        !put(points.o, "frozen", int_array(rec.frozen)) || !put(points.o, "oxf", double_array(rec.oxf)) ||
+        PyDict_SetItemString(dict.o, "points", points.o) < 0 || !put(dict.o, "case_kind", int_array(rec.case_kind)) ||
+        !put(dict.o, "case_message", int_array(rec.case_message)) || !put(dict.o, "species", product_names()) ||
+        !put(dict.o, "messages", text_list(rec.messages)))
+      return nullptr;
+    return dict.release();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "the engine failed on the batch");
+    return nullptr;
+  }
+}
+
+PyObject* py_rocket(PyObject*, PyObject* args, PyObject* kwds) {
+  static const char* kwlist[] = {"directory", "lines", "pc", "oxf", "phi", "scratch", nullptr};
+  Common call;
+  PyObject *pc_obj = nullptr, *oxf_obj = Py_None, *phi_obj = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOz:rocket", const_cast<char**>(kwlist), &call.directory,
+                                   &call.lines, &pc_obj, &oxf_obj, &phi_obj, &call.scratch))
+    return nullptr;
+  Ref pc;
+  if (!doubles(pc_obj, "pc", pc, call.n) || !doubles(oxf_obj, "oxf", call.oxf, call.n) ||
+      !doubles(phi_obj, "phi", call.phi, call.n))
+    return nullptr;
+  if (!pc.o) {
+    PyErr_SetString(PyExc_ValueError, "pc: the chamber pressures of the points");
+    return nullptr;
+  }
+  if (!call.check()) return nullptr;
+  vorel::RocketStates states;
+  states.n = static_cast<std::size_t>(call.n);
+  states.pc = data(pc);
+  states.oxf = data(call.oxf);
+  states.phi = data(call.phi);
+  return solve_rockets(call, states);
+}
+
 PyObject* names_of(std::string_view (*name)(int), int count) {
   std::vector<std::string> names;
   for (int k = 0; k < count; ++k) names.emplace_back(name(k));
@@ -300,12 +491,22 @@ PyMethodDef methods[] = {
      "Solves the detonation case of the keyword lines at every unburned state (p1 in bar, t1 in K,\n"
      "the mixture ratio oxf or phi): the burned gas as assigned() returns it, with the wave's\n"
      "'p_p1', 't_t1', 'mach' and 'det_vel' (m/s). None when the case cannot be run."},
+    {"rocket", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_rocket)), METH_VARARGS | METH_KEYWORDS,
+     "rocket(directory, lines, pc, oxf=None, phi=None, scratch=None)\n\n"
+     "Solves the rocket case of the keyword lines (its stations on one page) at every chamber\n"
+     "condition (pc in bar, the mixture ratio oxf or phi): per chamber the page's block members as\n"
+     "(n, 8) arrays ('ttt', 'ppp', ..., 'app', 'aeat', 'spim', ...), 'en' (n, 8, products), 'cstr',\n"
+     "'npt', and 'points', the points recorded (their chamber, station, index, column, status, kind,\n"
+     "message, frozen, oxf), with each chamber's own messages. None when the case cannot be run."},
     {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_batch", "Arrays of states solved by the engine in one call.", -1,
                           methods, nullptr, nullptr, nullptr, nullptr};
 
-constexpr int kind_count = 27;  // OutcomeKind none .. no_convergence
+constexpr int kind_count = 27;     // OutcomeKind none .. no_convergence
+constexpr int station_count = 12;  // StationKind point .. reflected
+
+std::string_view station_name(int k) { return vorel::station_kind_name(static_cast<vorel::StationKind>(k)); }
 
 }  // namespace
 
@@ -316,6 +517,11 @@ PyMODINIT_FUNC PyInit__batch(void) {
   PyObject* kinds = names_of(kind_name, kind_count);
   if (!kinds || PyModule_AddObject(m.o, "kinds", kinds) < 0) {
     Py_XDECREF(kinds);
+    return nullptr;
+  }
+  PyObject* stations = names_of(station_name, station_count);
+  if (!stations || PyModule_AddObject(m.o, "stations", stations) < 0) {
+    Py_XDECREF(stations);
     return nullptr;
   }
   PyObject* statuses = Py_BuildValue("(ssss)", "converged", "failed", "stopped", "unreliable");

@@ -432,7 +432,7 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     chamber temperature (K) the iteration starts from. report=True keeps the engine's
     report (Result.report)."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
-    chambers = values("pc", pc, limit=26)
+    chambers = values("pc", pc)
     exits = ([("pi/p", x) for x in values("pi_p", _given(pi_p), allow_none=True, limit=16, above=1)]
              + [("sub", x) for x in values("sub", _given(sub), allow_none=True, limit=13, above=1)]
              + [("sup", x) for x in values("sup", _given(sup), allow_none=True, limit=8, above=1)])
@@ -458,29 +458,122 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
         _check_freezing(nfz, len(heads) + len(exits), exits)
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit, insert)
+    transport = flag("transport", transport)
+    chunks = [exits[i:i + per_run] for i in range(0, len(exits), per_run)] or [[]]
+    if not report:
+        rows = _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ratios, chambers)
+        return results.Result(rows, [], ("o_f", "pc_bar", "station"))
     rows, reports = [], []
     for ratio, chamber in itertools.product(ratios, chambers):
-        chunks = [exits[i:i + per_run] for i in range(0, len(exits), per_run)] or [[]]
         for n, chunk in enumerate(chunks):
-            prob = f"prob rocket {mode} p,bar={number(chamber)}" + ratio_text(ratio) + fac
-            for label in ("pi/p", "sub", "sup"):
-                prob += " " + listed(label, [x for lab, x in chunk if lab == label])
-            run = run_prob(prob, items, species, transport, trace, report)
-            order = ([e for e in chunk if e[0] == "pi/p"] + [e for e in chunk if e[0] == "sub"]
-                     + [e for e in chunk if e[0] == "sup"])
-            stations = []
-            base = station_fields(ratio, pc_bar=chamber)
-            for h in heads:
-                stations.append(dict(base, station=h, exit=None, _station=h))
-            counts = dict.fromkeys(("pi/p", "sub", "sup"), 0)
-            for label, x in order:
-                counts[label] += 1
-                stations.append(dict(base, station="exit", exit=f"{label}={x:g}", _station=label,
-                                     _index=counts[label]))
-            got = _read(run, stations, transport, _rocket_extra)
+            run = run_prob(_rocket_prob(mode, chamber, ratio, fac, chunk), items, species, transport, trace, report)
+            got = _read(run, _rocket_stations(ratio, chamber, heads, chunk), transport, _rocket_extra)
             rows += got if n == 0 else got[len(heads):]  # later runs repeat the chamber and throat
             reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "pc_bar", "station"))
+
+
+def _rocket_prob(mode, chamber, ratio, fac, chunk):
+    """The prob dataset of one chamber condition with one page of exits."""
+    prob = f"prob rocket {mode} p,bar={number(chamber)}" + ratio_text(ratio) + fac
+    for label in ("pi/p", "sub", "sup"):
+        prob += " " + listed(label, [x for lab, x in chunk if lab == label])
+    return prob
+
+
+def _rocket_stations(ratio, chamber, heads, chunk):
+    """The stations of one page, in the engine's order: the heads, then the exits by
+    pressure ratio, subsonic and supersonic area ratio, each with its 1-based index."""
+    order = ([e for e in chunk if e[0] == "pi/p"] + [e for e in chunk if e[0] == "sub"]
+             + [e for e in chunk if e[0] == "sup"])
+    base = station_fields(ratio, pc_bar=chamber)
+    stations = [dict(base, station=h, exit=None, _station=h) for h in heads]
+    counts = dict.fromkeys(("pi/p", "sub", "sup"), 0)
+    for label, x in order:
+        counts[label] += 1
+        stations.append(dict(base, station="exit", exit=f"{label}={x:g}", _station=label, _index=counts[label]))
+    return stations
+
+
+# The members of a rocket page as the batch returns them, by block.
+PAGE_MEMBERS = {"prtout": ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "totn", "dlvpt", "dlvtp"),
+                "rockt": ("app", "aeat", "spim", "vaci", "vmoc", "sonvel"),
+                "trpts": ("vis", "cpeql", "coneql", "preql", "cpfro", "confro", "prfro")}
+
+
+class _Page:
+    """One chamber's page of a rocket batch, read as _read reads a keyword run."""
+
+    def __init__(self, blocks, record):
+        self.blocks, self.record = blocks, record
+
+
+def _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ratios, chambers):
+    """The rows of rocket(): every chamber condition of one page of exits in one engine
+    call, each chamber's page read by its stations as a keyword run's would be."""
+    import numpy as np
+
+    from vorel import _batch
+
+    pairs = list(itertools.product(ratios, chambers))
+    label = ratios[0][0]
+    ratio_of = np.array([x if label else math.nan for (_, x), _ in pairs], dtype=float)
+    pc_of = np.array([pc for _, pc in pairs], dtype=float)
+    by_oxf = label == "o/f"
+    per_point = [[] for _ in pairs]
+    for n, chunk in enumerate(chunks):
+        lines = (wrap(_rocket_prob(mode, pc_of[0], pairs[0][0], fac, chunk)) + _reactants.dataset(items) + species
+                 + options(transport, trace) + ["end"])
+        got = _runner.batch("rocket", lines, pc_of, oxf=ratio_of if by_oxf else None,
+                            phi=ratio_of if label and not by_oxf else None)
+        pages = _pages(got, len(pairs), transport, _batch) if got is not None else None
+        for i, (ratio, chamber) in enumerate(pairs):
+            page = pages[i] if pages is not None else _Page(None, _case_record())
+            rows = _read(page, _rocket_stations(ratio, chamber, heads, chunk), transport, _rocket_extra)
+            per_point[i] += rows if n == 0 else rows[len(heads):]  # later pages repeat the chamber and throat
+    return [row for rows in per_point for row in rows]
+
+
+def _case_record():
+    from vorel import outcome
+
+    return outcome()
+
+
+def _pages(got, n, transport, names):
+    """Each chamber's page of a rocket batch: its blocks and its record."""
+    import numpy as np
+
+    species = list(got["species"])
+    prod = [""] + species
+    points = got["points"]
+    bounds = np.searchsorted(points["chamber"], np.arange(n + 1))
+    messages = got["messages"]
+    kinds = [None] + list(names.kinds[1:])
+
+    def listed_message(kind, m):
+        return [{"kind": kinds[kind], "text": messages[m]}] if m >= 0 else []
+
+    pages = []
+    for i in range(n):
+        blocks = {name: {m: got[m][i] for m in members} for name, members in PAGE_MEMBERS.items()
+                  if name != "trpts" or transport}
+        blocks["rockt"]["cstr"] = got["cstr"][i]
+        blocks["comp"] = {"en": got["en"][i].T}
+        blocks["indx"] = {"ngc": len(species), "npt": int(got["npt"][i])}
+        blocks["cdata"] = {"prod": prod}
+        record_points = []
+        for p in range(bounds[i], bounds[i + 1]):
+            kind = int(points["kind"][p])
+            record_points.append({"station": names.stations[points["station"][p]], "index": int(points["index"][p]),
+                                  "column": int(points["column"][p]),
+                                  "status": names.statuses[points["status"][p] - 1], "kind": kinds[kind],
+                                  "messages": listed_message(kind, int(points["message"][p])),
+                                  "frozen": bool(points["frozen"][p]), "oxf": float(points["oxf"][p])})
+        case = {"points": record_points,
+                "messages": listed_message(int(got["case_kind"][i]), int(got["case_message"][i]))}
+        pages.append(_Page(blocks, {"cases": [case], "fatal": []}))
+    return pages
 
 
 # The engine freezes beyond the throat only when the chamber, the throat and the exits

@@ -216,3 +216,35 @@ def test_a_failed_detonation_point_keeps_its_row():
     table = vorel.detonation(reactants, p=[1, 2], t=[300, 400], phi=[0.5, 1]).table
     assert len(table) == 8 and (table["status"] == "converged").all()
     assert list(table["phi"]) == [0.5] * 4 + [1.0] * 4 and list(table["t1_K"][:2]) == [300, 400]
+
+
+LOX_LH2 = [vorel.Reactant("H2(L)", temperature=20.271), vorel.Reactant("O2(L)", role="oxid", temperature=90.188)]
+
+
+@pytest.mark.parametrize("kwargs", [
+    dict(pi_p=[10, 100], sub=[1.5], sup=[5, 25, 40, 60]),  # two pages of exits
+    dict(frozen=True, nfz=2, pi_p=[1.5, 68], sup=[40]),   # an exit upstream of the freezing point
+    dict(acat=2, sub=[1.5, 3], sup=[5]),                   # a subsonic ratio wider than the combustor
+], ids=["equilibrium", "frozen", "finite_area"])
+def test_rockets_in_one_call_equal_a_keyword_run_per_chamber(kwargs):
+    batch = vorel.rocket(LOX_LH2, pc=[50, 70], o_f=[5, 6], **kwargs).table
+    alone = vorel.rocket(LOX_LH2, pc=[50, 70], o_f=[5, 6], report=True, **kwargs).table
+    assert list(batch.columns) == list(alone.columns)
+    assert batch[["station", "exit", "status", "kind", "message"]].fillna("").equals(
+        alone[["station", "exit", "status", "kind", "message"]].fillna(""))
+    numbers = [c for c in batch.columns if batch[c].dtype.kind == "f"]
+    # each chamber from the one before: the same answers within the iteration's tolerances
+    np.testing.assert_allclose(batch[numbers], alone[numbers], rtol=2e-6, atol=1e-12)
+
+
+def test_a_failed_chamber_keeps_its_rows_and_leaves_the_next_one_as_it_would_be():
+    lines = ["prob rocket equilibrium p,bar=50 o/f=6 sup=10",
+             "reac fuel H2(L) wt%=100 t,k=20.271 oxid O2(L) wt%=100 t,k=90.188", "output siunit", "end"]
+    got = _runner.batch("rocket", lines, np.array([50.0, -1.0, 70.0]))
+    points = got["points"]
+    failed = points["status"][points["chamber"] == 1]
+    assert list(failed) == [_batch.statuses.index("failed") + 1]
+    assert "NO ROCKET FROM PC=-1.00000E+00 BAR" in got["messages"][points["message"][points["chamber"] == 1][0]]
+    alone = _runner.batch("rocket", lines, np.array([70.0]))
+    np.testing.assert_allclose(got["spim"][2], alone["spim"][0], rtol=1e-6)
+    assert got["npt"].tolist() == [3, 0, 3]

@@ -1,0 +1,60 @@
+// Rocket performance in a batch: rocket() at one ratio and one chamber pressure at a time,
+// the case's own settings put back before each, since a rocket run changes them (the
+// pressure ratios gain the chamber and the throat, a frozen pass leaves equilibrium off).
+#include "problems/rocket_batch.h"
+
+#include <cmath>
+
+#include "io/report_sink.h"
+#include "problems/batch_columns.h"
+#include "problems/rocket.h"
+#include "state/blocks.h"
+#include "state/run_outcome.h"
+#include "state/workspace.h"
+
+namespace vorel {
+
+void rocket_batch(const RocketStates& states, const std::function<void(std::size_t, std::size_t)>& page) {
+  const Rockt case_rockt = rockt;
+  const Miscl case_miscl = miscl;
+  const double case_t = inpt.t(1);
+  BatchStart start;
+  start.keep();
+  bool carried = true;
+  for (std::size_t i = 0; i < states.n; ++i) {
+    CaseOutcome* c = run_outcome.open_case();
+    const std::size_t first = c ? c->points.size() : 0;
+    rockt = case_rockt;
+    miscl = case_miscl;
+    inpt.t(1) = case_t;
+    if (!carried) start.restore();
+    indx.npt = 0;  // a chamber that computes nothing leaves no page
+    double ratio = 0.0;
+    const double pc = states.pc[i];
+    if (!point_ratio(states.oxf, states.phi, i, ratio)) {
+      carried = false;
+    } else if (!(pc > 0.0) || !std::isfinite(pc)) {
+      run_outcome.station = {rockt.fac ? StationKind::injector : StationKind::chamber, 0, 1.0};
+      run_outcome.begin_point(1, 1, 1, 0.0, pc, ratio);
+      report_failure(OutcomeKind::unsolvable_state, "(/' NO ROCKET FROM PC=',1PE12.5,' BAR (BATCH)')", {pc});
+      run_outcome.end_point(PointStatus::failed);
+      carried = false;
+    } else {
+      indx.nof = 1;
+      inpt.oxf(1) = ratio;
+      indx.np = 1;
+      inpt.p(1) = pc;
+      indx.nt = 1;
+      indx.iplt = 0;
+      rocket();
+      carried = indx.npt >= 1 && prtout.ttt(1) > 0.0;
+    }
+    page(i, first);
+    if (c && c->points.size() > first) c->points.resize(first);
+    if (c) c->messages.clear();
+  }
+  rockt.npp = case_rockt.npp;
+  miscl = case_miscl;
+}
+
+}  // namespace vorel
