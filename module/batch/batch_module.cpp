@@ -178,10 +178,11 @@ struct Common {
   }
 };
 
-// Opens the case, has solve() fill the arrays, closes the case: the dict of results, None
-// when the case cannot be run (vorel._outcome.last() says why).
-template <class Solve>
-PyObject* solve_case(Common& call, bool (*is_kind)(), const char* kind, const char* const* extra, Solve solve) {
+// Opens the case, has body() solve it and return its results, closes the case; None when
+// the case cannot be run (vorel._outcome.last() says why). Nothing the engine throws
+// leaves the call.
+template <class Body>
+PyObject* within_case(Common& call, bool (*is_kind)(), const char* kind, Body body) {
   struct Closing {
     ~Closing() {
       vorel::close_batch_case();
@@ -194,6 +195,20 @@ PyObject* solve_case(Common& call, bool (*is_kind)(), const char* kind, const ch
       PyErr_Format(PyExc_ValueError, "lines: the case is no %s problem", kind);
       return nullptr;
     }
+    return body();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "the engine failed on the batch");
+    return nullptr;
+  }
+}
+
+// The case solved by solve(), which fills the point arrays (and those of extra): the dict
+// of results.
+template <class Solve>
+PyObject* solve_case(Common& call, bool (*is_kind)(), const char* kind, const char* const* extra, Solve solve) {
+  return within_case(call, is_kind, kind, [&]() -> PyObject* {
     Ref dict(PyDict_New());
     if (!dict.o) return nullptr;
     Outputs out{dict.o, {}};
@@ -212,12 +227,7 @@ PyObject* solve_case(Common& call, bool (*is_kind)(), const char* kind, const ch
         PyDict_SetItemString(dict.o, "messages", messages.o) < 0)
       return nullptr;
     return dict.release();
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  } catch (...) {
-    PyErr_SetString(PyExc_RuntimeError, "the engine failed on the batch");
-    return nullptr;
-  }
+  });
 }
 
 PyObject* py_assigned(PyObject*, PyObject* args, PyObject* kwds) {
@@ -345,18 +355,7 @@ bool put(PyObject* dict, const char* key, PyObject* value) {
 
 PyObject* solve_rockets(Common& call, const vorel::RocketStates& states) {
   using namespace vorel;
-  struct Closing {
-    ~Closing() {
-      close_batch_case();
-      kio_comm.nlinesset = 0;
-    }
-  } closing;
-  try {
-    if (!open_batch_case(call.directory, call.scratch)) Py_RETURN_NONE;
-    if (!is_rocket()) {
-      PyErr_SetString(PyExc_ValueError, "lines: the case is no rocket problem");
-      return nullptr;
-    }
+  return within_case(call, is_rocket, "rocket", [&]() -> PyObject* {
     Ref dict(PyDict_New());
     if (!dict.o) return nullptr;
     const npy_intp n = call.n;
@@ -434,12 +433,7 @@ PyObject* solve_rockets(Common& call, const vorel::RocketStates& states) {
         !put(dict.o, "messages", text_list(rec.messages)))
       return nullptr;
     return dict.release();
-  } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
-  } catch (...) {
-    PyErr_SetString(PyExc_RuntimeError, "the engine failed on the batch");
-    return nullptr;
-  }
+  });
 }
 
 PyObject* py_rocket(PyObject*, PyObject* args, PyObject* kwds) {
