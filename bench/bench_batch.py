@@ -137,6 +137,10 @@ def rocket_and_cj(engine, row, repeat):
 
     api = median_time(call, max(3, repeat // 5))
     row("vorel.rocket, LOX/LH2, 8 stations (one call)", api, user, "per rocket; Cantera: a user's loop")
+    chambers = list(np.linspace(20, 200, 200))
+    many = median_time(lambda: vorel.rocket(LOX_LH2, pc=chambers, o_f=6, pi_p=[10, 100, 1000], sub=[1.5],
+                                            sup=[5, 25]).table, 3) / len(chambers)
+    row("vorel.rocket, LOX/LH2, 200 chamber pressures in one call", many, user, "per rocket of 8 stations")
 
     engine.run(["prob det p,bar=1 t,k=298.15 o/f=8"] + H2O2_LINES + ["end"])
     burned, _ = cr.engine_phases()
