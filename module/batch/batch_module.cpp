@@ -8,7 +8,9 @@
 #define PY_ARRAY_UNIQUE_SYMBOL vorel_batch_ARRAY_API
 #include <numpy/arrayobject.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -18,6 +20,7 @@
 #include "problems/batch_columns.h"
 #include "problems/deton.h"
 #include "problems/rocket_batch.h"
+#include "problems/shock_batch.h"
 #include "run/batch_case.h"
 #include "run/setinpline.h"
 #include "state/blocks.h"
@@ -290,14 +293,18 @@ PyObject* py_detonation(PyObject*, PyObject* args, PyObject* kwds) {
 
 bool is_rocket() { return vorel::rockt.rkt != 0; }
 
+// As the driver dispatches: every other problem comes before a shock.
+bool is_shock() { return !is_rocket() && !is_assigned_problem() && !vorel::miscl.detn && vorel::miscl.shock; }
+
 // The members of a rocket page that its rows are read from: (block member, name).
 struct PageMember {
   const char* name;
   vorel::Array<vorel::Real, vorel::max_points>* member;
 };
 
-std::vector<PageMember> page_members(bool transport) {
+std::vector<PageMember> page_members() {
   using namespace vorel;
+  const bool transport = miscl.trnspt != 0;
   std::vector<PageMember> m = {
       {"ttt", &prtout.ttt},     {"ppp", &prtout.ppp},     {"hsum", &prtout.hsum},    {"ssum", &prtout.ssum},
       {"wm", &prtout.wm},       {"cpr", &prtout.cpr},     {"gammas", &prtout.gammas}, {"vlm", &prtout.vlm},
@@ -313,6 +320,13 @@ std::vector<PageMember> page_members(bool transport) {
                        {"confro", &trpts.confro},
                        {"prfro", &trpts.prfro}});
   }
+  return m;
+}
+
+std::vector<PageMember> shock_members() {
+  std::vector<PageMember> m = page_members();
+  m.push_back({"u1", &vorel::shocks.u1});
+  m.push_back({"mach1", &vorel::shocks.mach1});
   return m;
 }
 
@@ -353,15 +367,33 @@ bool put(PyObject* dict, const char* key, PyObject* value) {
   return r.o && PyDict_SetItemString(dict, key, r.o) == 0;
 }
 
-PyObject* solve_rockets(Common& call, const vorel::RocketStates& states) {
+// The species rows a page's composition needs: the products, the element entries after
+// them, and the reactants a shock's unshocked gas appends from the library (at its first
+// point, so not yet when the rows are counted).
+int composition_rows() {
   using namespace vorel;
-  return within_case(call, is_rocket, "rocket", [&]() -> PyObject* {
+  return clamped(std::max(indx.ngc, indx.nspx) + reactn.nreac, 0, max_species);
+}
+
+PyObject* names_to(int rows) {
+  std::vector<std::string> names;
+  for (int j = 1; j <= rows; ++j) names.emplace_back(vorel::cdata.prod(j).trimmed());
+  return text_list(names);
+}
+
+// A case solved page by page (a rocket's chamber conditions, a shock's unshocked states):
+// run(page) calls page(i, first) after each; the dict of the pages' members, their
+// scalars, the compositions and the points recorded.
+template <class Run>
+PyObject* solve_pages(Common& call, bool (*is_kind)(), const char* kind, std::vector<PageMember> (*members_of)(),
+                      const std::vector<std::pair<const char*, const vorel::Real*>>& scalars, Run run) {
+  using namespace vorel;
+  return within_case(call, is_kind, kind, [&]() -> PyObject* {
+    const std::vector<PageMember> members = members_of();  // the case read: transport or not
     Ref dict(PyDict_New());
     if (!dict.o) return nullptr;
     const npy_intp n = call.n;
     const npy_intp columns = max_points;
-    const int species = clamped(indx.ngc, 0, max_species);
-    std::vector<PageMember> members = page_members(miscl.trnspt != 0);
     std::vector<double*> pages;
     for (const PageMember& m : members) {
       npy_intp dims[2] = {n, columns};
@@ -373,6 +405,18 @@ PyObject* solve_rockets(Common& call, const vorel::RocketStates& states) {
       pages.push_back(static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a))));
       Py_DECREF(a);
     }
+    std::vector<double*> values;
+    for (const auto& scalar : scalars) {
+      npy_intp one[1] = {n};
+      PyObject* a = PyArray_ZEROS(1, one, NPY_DOUBLE, 0);
+      if (!a || PyDict_SetItemString(dict.o, scalar.first, a) < 0) {
+        Py_XDECREF(a);
+        return nullptr;
+      }
+      values.push_back(static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a))));
+      Py_DECREF(a);
+    }
+    const int species = composition_rows();
     npy_intp en_dims[3] = {n, columns, species};
     PyObject* en_array = PyArray_ZEROS(3, en_dims, NPY_DOUBLE, 0);
     if (!en_array || PyDict_SetItemString(dict.o, "en", en_array) < 0) {
@@ -381,25 +425,13 @@ PyObject* solve_rockets(Common& call, const vorel::RocketStates& states) {
     }
     double* en = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(en_array)));
     Py_DECREF(en_array);
-    npy_intp one[1] = {n};
-    PyObject* cstr_array = PyArray_ZEROS(1, one, NPY_DOUBLE, 0);
-    PyObject* npt_array = PyArray_ZEROS(1, one, NPY_INT32, 0);
-    if (!cstr_array || !npt_array || PyDict_SetItemString(dict.o, "cstr", cstr_array) < 0 ||
-        PyDict_SetItemString(dict.o, "npt", npt_array) < 0) {
-      Py_XDECREF(cstr_array);
-      Py_XDECREF(npt_array);
-      return nullptr;
-    }
-    double* cstr = static_cast<double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(cstr_array)));
-    int* npt = static_cast<int*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(npt_array)));
-    Py_DECREF(cstr_array);
-    Py_DECREF(npt_array);
+    std::vector<int> npt(static_cast<std::size_t>(n), 0);
 
     RecordedPoints rec;
     auto page = [&](std::size_t i, std::size_t first) {
       const int last = clamped(indx.npt, 0, max_points);
       npt[i] = last;
-      cstr[i] = rockt.cstr;
+      for (std::size_t v = 0; v < scalars.size(); ++v) values[v][i] = *scalars[v].second;
       for (std::size_t m = 0; m < members.size(); ++m)
         for (int k = 1; k <= last; ++k) pages[m][i * max_points + (k - 1)] = (*members[m].member)(k);
       for (int k = 1; k <= last; ++k)
@@ -421,16 +453,24 @@ PyObject* solve_rockets(Common& call, const vorel::RocketStates& states) {
       rec.case_kind.push_back(c->messages.empty() ? 0 : static_cast<int>(c->messages.front().kind));
       rec.case_message.push_back(rec.intern(c->messages));
     };
-    rocket_batch(states, page);
+    run(page);
+    std::vector<int> jray;
+    std::vector<std::string> rname;
+    for (int r = 1; r <= clamped(reactn.nreac, 0, max_reactants); ++r) {
+      jray.push_back(reactn.jray(r));
+      rname.emplace_back(cdata.rname(r).trimmed());
+    }
     Ref points(PyDict_New());
     if (!points.o || !put(points.o, "chamber", int_array(rec.chamber)) ||
         !put(points.o, "station", int_array(rec.station)) || !put(points.o, "index", int_array(rec.index)) ||
         !put(points.o, "column", int_array(rec.column)) || !put(points.o, "status", int_array(rec.status)) ||
         !put(points.o, "kind", int_array(rec.kind)) || !put(points.o, "message", int_array(rec.message)) ||
         !put(points.o, "frozen", int_array(rec.frozen)) || !put(points.o, "oxf", double_array(rec.oxf)) ||
-        PyDict_SetItemString(dict.o, "points", points.o) < 0 || !put(dict.o, "case_kind", int_array(rec.case_kind)) ||
-        !put(dict.o, "case_message", int_array(rec.case_message)) || !put(dict.o, "species", product_names()) ||
-        !put(dict.o, "messages", text_list(rec.messages)))
+        PyDict_SetItemString(dict.o, "points", points.o) < 0 || !put(dict.o, "npt", int_array(npt)) ||
+        !put(dict.o, "case_kind", int_array(rec.case_kind)) || !put(dict.o, "case_message", int_array(rec.case_message)) ||
+        !put(dict.o, "species", product_names()) || !put(dict.o, "rows", names_to(species)) ||
+        !put(dict.o, "ngc", PyLong_FromLong(clamped(indx.ngc, 0, max_species))) || !put(dict.o, "jray", int_array(jray)) ||
+        !put(dict.o, "rname", text_list(rname)) || !put(dict.o, "messages", text_list(rec.messages)))
       return nullptr;
     return dict.release();
   });
@@ -457,7 +497,34 @@ PyObject* py_rocket(PyObject*, PyObject* args, PyObject* kwds) {
   states.pc = data(pc);
   states.oxf = data(call.oxf);
   states.phi = data(call.phi);
-  return solve_rockets(call, states);
+  return solve_pages(call, is_rocket, "rocket", page_members, {{"cstr", &vorel::rockt.cstr}},
+                     [&](const std::function<void(std::size_t, std::size_t)>& page) { vorel::rocket_batch(states, page); });
+}
+
+PyObject* py_shock(PyObject*, PyObject* args, PyObject* kwds) {
+  static const char* kwlist[] = {"directory", "lines", "p1", "t1", "oxf", "phi", "scratch", nullptr};
+  Common call;
+  PyObject *p_obj = nullptr, *t_obj = Py_None, *oxf_obj = Py_None, *phi_obj = Py_None;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOz:shock", const_cast<char**>(kwlist), &call.directory,
+                                   &call.lines, &p_obj, &t_obj, &oxf_obj, &phi_obj, &call.scratch))
+    return nullptr;
+  Ref p1, t1;
+  if (!doubles(p_obj, "p1", p1, call.n) || !doubles(t_obj, "t1", t1, call.n) ||
+      !doubles(oxf_obj, "oxf", call.oxf, call.n) || !doubles(phi_obj, "phi", call.phi, call.n))
+    return nullptr;
+  if (!p1.o) {
+    PyErr_SetString(PyExc_ValueError, "p1: the unshocked pressures of the points");
+    return nullptr;
+  }
+  if (!call.check()) return nullptr;
+  vorel::ShockStates states;
+  states.n = static_cast<std::size_t>(call.n);
+  states.p1 = data(p1);
+  states.t1 = data(t1);
+  states.oxf = data(call.oxf);
+  states.phi = data(call.phi);
+  return solve_pages(call, is_shock, "shock", shock_members, {{"a1", &vorel::shocks.a1}, {"gamma1", &vorel::shocks.gamma1}},
+                     [&](const std::function<void(std::size_t, std::size_t)>& page) { vorel::shock_batch(states, page); });
 }
 
 PyObject* names_of(std::string_view (*name)(int), int count) {
@@ -492,6 +559,11 @@ PyMethodDef methods[] = {
      "(n, 8) arrays ('ttt', 'ppp', ..., 'app', 'aeat', 'spim', ...), 'en' (n, 8, products), 'cstr',\n"
      "'npt', and 'points', the points recorded (their chamber, station, index, column, status, kind,\n"
      "message, frozen, oxf), with each chamber's own messages. None when the case cannot be run."},
+    {"shock", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(py_shock)), METH_VARARGS | METH_KEYWORDS,
+     "shock(directory, lines, p1, t1=None, oxf=None, phi=None, scratch=None)\n\n"
+     "Solves the shock case of the keyword lines (its speeds and passes) from every unshocked state\n"
+     "(p1 in bar, t1 in K, the mixture ratio oxf or phi): per state the page as rocket() returns\n"
+     "it, with 'u1', 'mach1', 'a1' and 'gamma1'. None when the case cannot be run."},
     {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_batch", "Arrays of states solved by the engine in one call.", -1,

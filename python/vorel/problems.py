@@ -544,8 +544,8 @@ def _pages(got, n, transport, names):
     """Each chamber's page of a rocket batch: its blocks and its record."""
     import numpy as np
 
-    species = list(got["species"])
-    prod = [""] + species
+    ngc = int(got["ngc"])
+    prod = [""] + list(got["rows"])
     points = got["points"]
     bounds = np.searchsorted(points["chamber"], np.arange(n + 1))
     messages = got["messages"]
@@ -558,10 +558,15 @@ def _pages(got, n, transport, names):
     for i in range(n):
         blocks = {name: {m: got[m][i] for m in members} for name, members in PAGE_MEMBERS.items()
                   if name != "trpts" or transport}
-        blocks["rockt"]["cstr"] = got["cstr"][i]
+        if "cstr" in got:
+            blocks["rockt"]["cstr"] = got["cstr"][i]
+        if "u1" in got:
+            blocks["shocks"] = {"u1": got["u1"][i], "mach1": got["mach1"][i], "a1": got["a1"][i],
+                                "gamma1": got["gamma1"][i]}
         blocks["comp"] = {"en": got["en"][i].T}
-        blocks["indx"] = {"ngc": len(species), "npt": int(got["npt"][i])}
-        blocks["cdata"] = {"prod": prod}
+        blocks["indx"] = {"ngc": ngc, "npt": int(got["npt"][i])}
+        blocks["cdata"] = {"prod": prod, "rname": list(got["rname"])}
+        blocks["reactn"] = {"nreac": len(got["jray"]), "jray": got["jray"]}
         record_points = []
         for p in range(bounds[i], bounds[i + 1]):
             kind = int(points["kind"][p])
@@ -716,25 +721,50 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
     passes = [("incident", f"incd {gas}")] + ([("reflected", f"incd {gas} refl {gas}")] if reflected else [])
     ratios = mixture(o_f, phi)
     species = species_datasets(only, omit)
+    transport = flag("transport", transport)
+    composition = results.reactant_composition if frozen else results.composition
     rows, reports = [], []
-    for r, ratio in enumerate(ratios):
-        for station, flags in passes:
-            prob = (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
+    for station, flags in passes:
+        def prob(ratio):
+            return (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
                     + ",".join(number(x) for x in speeds) + ratio_text(ratio) + f" {flags}")
-            run = run_prob(prob, items, species, transport, trace, report)
-            stations = []
-            for i, x in enumerate(speeds, start=1):
-                stations.append(station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x},
-                                               _station=station, _index=i,
-                                               _after=("incident", i) if station == "reflected" else None))
-            got = _read(run, stations, transport, _shock_extra(p1[0], t1[0]),
-                        results.reactant_composition if frozen else results.composition)
+
+        stations = [station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x},
+                                   _station=station, _index=i, _after=("incident", i) if station == "reflected" else None)
+                    for ratio in ratios for i, x in enumerate(speeds, start=1)]
+        if report:
+            pages = []
+            for ratio in ratios:
+                run = run_prob(prob(ratio), items, species, transport, trace, report)
+                pages.append(run)
+                reports.append(run.report)
+        else:
+            pages = _shock_pages(prob(ratios[0]), items, species, transport, trace, ratios, p1[0], t1[0])
+        for r, page in enumerate(pages):
+            got = _read(page, stations[r * len(speeds):(r + 1) * len(speeds)], transport, _shock_extra(p1[0], t1[0]),
+                        composition)
             rows += [dict(row, _order=(r, i)) for i, row in enumerate(got)]
-            reports.append(run.report)
     rows.sort(key=lambda row: row["_order"])  # stable: a speed's incident row, then its reflected one
     for row in rows:
         row.pop("_order")
     return results.Result(rows, reports, ("o_f", "station"))
+
+
+def _shock_pages(prob, items, species, transport, trace, ratios, p1, t1):
+    """One pass of shock() for every ratio in one engine call: each ratio's page."""
+    import numpy as np
+
+    from vorel import _batch
+
+    label = ratios[0][0]
+    ratio_of = np.array([x if label else math.nan for _, x in ratios], dtype=float)
+    by_oxf = label == "o/f"
+    lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+    got = _runner.batch("shock", lines, np.full(len(ratios), p1), t1=np.full(len(ratios), t1),
+                        oxf=ratio_of if by_oxf else None, phi=ratio_of if label and not by_oxf else None)
+    if got is None:
+        return [_Page(None, _case_record())] * len(ratios)
+    return _pages(got, len(ratios), transport, _batch)
 
 
 def _shock_extra(p1, t1):

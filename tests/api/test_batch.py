@@ -248,3 +248,24 @@ def test_a_failed_chamber_keeps_its_rows_and_leaves_the_next_one_as_it_would_be(
     alone = _runner.batch("rocket", lines, np.array([70.0]))
     np.testing.assert_allclose(got["spim"][2], alone["spim"][0], rtol=1e-6)
     assert got["npt"].tolist() == [3, 0, 3]
+
+
+AIR = [vorel.Reactant("Air", role="oxid", amount=100, temperature=300)]
+ARGON_MIX = [vorel.Reactant("H2", amount=2, basis="mole", temperature=296),
+             vorel.Reactant("O2", role="oxid", amount=1, basis="mole", temperature=296),
+             vorel.Reactant("Ar", role="oxid", amount=17, basis="mole", temperature=296)]
+
+
+@pytest.mark.parametrize("reactants, kwargs", [
+    (AIR, dict(p=0.1, t=300, u1=[100, 2000, 3000], reflected=True, transport=True)),  # one slower than sound
+    (AIR, dict(p=0.1, t=300, mach1=[0.5, 3, 5], frozen=True, reflected=True)),  # the reactants' composition
+    (ARGON_MIX, dict(p=0.05, t=296, mach1=[5, 6], o_f=[10.5, 9.5], reflected=True)),  # two ratios in one call
+], ids=["equilibrium", "frozen", "ratios"])
+def test_shocks_in_one_call_equal_a_keyword_run_per_ratio(reactants, kwargs):
+    batch = vorel.shock(reactants, **kwargs).table
+    alone = vorel.shock(reactants, report=True, **kwargs).table
+    assert list(batch.columns) == list(alone.columns)
+    assert batch[["station", "status", "kind", "message"]].fillna("").equals(
+        alone[["station", "status", "kind", "message"]].fillna(""))
+    numbers = [c for c in batch.columns if batch[c].dtype.kind == "f"]
+    np.testing.assert_allclose(batch[numbers], alone[numbers], rtol=1e-9, atol=1e-12)
