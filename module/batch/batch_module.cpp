@@ -262,22 +262,28 @@ PyObject* py_assigned(PyObject*, PyObject* args, PyObject* kwds) {
                     [&](BatchColumns& out, std::vector<double*>&) { vorel::assigned_batch(states, out); });
 }
 
-PyObject* py_detonation(PyObject*, PyObject* args, PyObject* kwds) {
+// The arguments of a call from initial states: directory, lines, p1, t1, oxf, phi,
+// scratch. False with an exception set.
+bool initial_states(PyObject* args, PyObject* kwds, const char* format, Common& call, Ref& p1, Ref& t1) {
   static const char* kwlist[] = {"directory", "lines", "p1", "t1", "oxf", "phi", "scratch", nullptr};
-  Common call;
   PyObject *p_obj = nullptr, *t_obj = Py_None, *oxf_obj = Py_None, *phi_obj = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOz:detonation", const_cast<char**>(kwlist), &call.directory,
-                                   &call.lines, &p_obj, &t_obj, &oxf_obj, &phi_obj, &call.scratch))
-    return nullptr;
-  Ref p1, t1;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, format, const_cast<char**>(kwlist), &call.directory, &call.lines, &p_obj,
+                                   &t_obj, &oxf_obj, &phi_obj, &call.scratch))
+    return false;
   if (!doubles(p_obj, "p1", p1, call.n) || !doubles(t_obj, "t1", t1, call.n) ||
       !doubles(oxf_obj, "oxf", call.oxf, call.n) || !doubles(phi_obj, "phi", call.phi, call.n))
-    return nullptr;
+    return false;
   if (!p1.o) {
-    PyErr_SetString(PyExc_ValueError, "p1: the unburned pressures of the points");
-    return nullptr;
+    PyErr_SetString(PyExc_ValueError, "p1: the initial pressures of the points");
+    return false;
   }
-  if (!call.check()) return nullptr;
+  return call.check();
+}
+
+PyObject* py_detonation(PyObject*, PyObject* args, PyObject* kwds) {
+  Common call;
+  Ref p1, t1;
+  if (!initial_states(args, kwds, "sOO|OOOz:detonation", call, p1, t1)) return nullptr;
   vorel::DetonationStates states;
   states.n = static_cast<std::size_t>(call.n);
   states.p1 = data(p1);
@@ -502,21 +508,9 @@ PyObject* py_rocket(PyObject*, PyObject* args, PyObject* kwds) {
 }
 
 PyObject* py_shock(PyObject*, PyObject* args, PyObject* kwds) {
-  static const char* kwlist[] = {"directory", "lines", "p1", "t1", "oxf", "phi", "scratch", nullptr};
   Common call;
-  PyObject *p_obj = nullptr, *t_obj = Py_None, *oxf_obj = Py_None, *phi_obj = Py_None;
-  if (!PyArg_ParseTupleAndKeywords(args, kwds, "sOO|OOOz:shock", const_cast<char**>(kwlist), &call.directory,
-                                   &call.lines, &p_obj, &t_obj, &oxf_obj, &phi_obj, &call.scratch))
-    return nullptr;
   Ref p1, t1;
-  if (!doubles(p_obj, "p1", p1, call.n) || !doubles(t_obj, "t1", t1, call.n) ||
-      !doubles(oxf_obj, "oxf", call.oxf, call.n) || !doubles(phi_obj, "phi", call.phi, call.n))
-    return nullptr;
-  if (!p1.o) {
-    PyErr_SetString(PyExc_ValueError, "p1: the unshocked pressures of the points");
-    return nullptr;
-  }
-  if (!call.check()) return nullptr;
+  if (!initial_states(args, kwds, "sOO|OOOz:shock", call, p1, t1)) return nullptr;
   vorel::ShockStates states;
   states.n = static_cast<std::size_t>(call.n);
   states.p1 = data(p1);
