@@ -20,6 +20,10 @@ namespace {
 
 
 void write_column() {
+  if (!page_rows_wanted()) {
+    sonic_velocities();  // no report and no plot rows: only the values the rows would show
+    return;
+  }
   if (miscl.hp) {
     report("(////9X,                                                        "
            "'THERMODYNAMIC EQUILIBRIUM COMBUSTION PROPERTIES AT ASSIGNED'     )");

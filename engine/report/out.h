@@ -9,4 +9,11 @@ void out2();
 void out3();
 void out4();
 
+// The sound speed of each point of the page into rockt.sonvel, as out2 leaves it.
+void sonic_velocities();
+
+// True when a page's report rows or plot rows are wanted: else a page needs only the
+// values its rows would show.
+bool page_rows_wanted();
+
 }  // namespace vorel

@@ -164,11 +164,16 @@ void out2() {
   for (int i = 1; i <= npt; ++i) miscr.x(i) = prtout.gammas(i);
   fixed_row("GAMMAs", 4, c.gam, npt);
 
-  for (int i = 1; i <= npt; ++i) {
-    rockt.sonvel(i) = std::sqrt(miscr.rr * prtout.gammas(i) * prtout.ttt(i) / prtout.wm(i));
-    miscr.x(i) = rockt.sonvel(i);
-  }
+  sonic_velocities();
+  for (int i = 1; i <= npt; ++i) miscr.x(i) = rockt.sonvel(i);
   fixed_row("SON VEL,M/SEC", 1, c.son, npt);
 }
+
+void sonic_velocities() {
+  const int npt = page_points();
+  for (int i = 1; i <= npt; ++i) rockt.sonvel(i) = std::sqrt(miscr.rr * prtout.gammas(i) * prtout.ttt(i) / prtout.wm(i));
+}
+
+bool page_rows_wanted() { return reporting() || indx.nplt > 0; }
 
 }  // namespace vorel

@@ -155,6 +155,13 @@ void frozen_composition() {
 void rktout() {
   const int npt = page_points();
   const bool si = miscl.siunit != 0;
+  if (!page_rows_wanted()) {
+    // No report and no plot rows: only the performance values the rows would show.
+    sonic_velocities();
+    performance(npt);
+    store_plot_rows(npt);
+    return;
+  }
 
   title();
   out1();

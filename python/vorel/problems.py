@@ -155,22 +155,32 @@ def _overwritten(points, n):
     return any(q["column"] == column and q["status"] != "failed" for q in points[n + 1:])
 
 
-def _read(run, stations, transport, extra=None, species=results.composition):
-    """Rows for the stations of one run, each tied to the point the engine recorded for
-    its station (kind and 1-based index in its list): a converged or stopped point is
-    read from its column; a point the engine dropped is a row with its message; a station
-    it never reached is a row that says why."""
-    points = _points(run.record)
-    rows = []
+def _tie(record, stations):
+    """Each station tied to the point the engine recorded for it (kind and 1-based index in
+    its list): (the point whose column holds its results, or None; its status, kind and
+    message). A point the engine dropped gives its message; a station it never reached,
+    why not."""
+    points = _points(record)
+    ties = []
     for station in stations:
-        row = {k: v for k, v in station.items() if not k.startswith("_")}
         n = _find(points, station["_station"], station.get("_index", 0))
         if n is None or points[n]["status"] == "failed" or _overwritten(points, n):
-            row.update(_missing(run.record, points, n, station))
+            ties.append((None, _missing(record, points, n, station)))
+        else:
+            ties.append((points[n], results.outcome_fields(points[n])))
+    return ties
+
+
+def _read(run, stations, transport, extra=None, species=results.composition):
+    """Rows for the stations of one run, each tied to its point (see _tie): a converged or
+    stopped point is read from its column; any other station is a row that says why."""
+    rows = []
+    for station, (point, fields) in zip(stations, _tie(run.record, stations)):
+        row = {k: v for k, v in station.items() if not k.startswith("_")}
+        row.update(fields)
+        if point is None:
             rows.append(row)
             continue
-        point = points[n]
-        row.update(results.outcome_fields(point))
         k = point["column"]
         row["frozen"] = point["frozen"]
         if row.get("o_f") is None:
@@ -461,8 +471,8 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     transport = flag("transport", transport)
     chunks = [exits[i:i + per_run] for i in range(0, len(exits), per_run)] or [[]]
     if not report:
-        rows = _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ratios, chambers)
-        return results.Result(rows, [], ("o_f", "pc_bar", "station"))
+        columns = _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ratios, chambers)
+        return results.Result.from_columns(columns, ("o_f", "pc_bar", "station"))
     rows, reports = [], []
     for ratio, chamber in itertools.product(ratios, chambers):
         for n, chunk in enumerate(chunks):
@@ -495,22 +505,23 @@ def _rocket_stations(ratio, chamber, heads, chunk):
     return stations
 
 
-# The members of a rocket page as the batch returns them, by block.
+# The members of a page as the batch returns them, by block.
 PAGE_MEMBERS = {"prtout": ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "totn", "dlvpt", "dlvtp"),
                 "rockt": ("app", "aeat", "spim", "vaci", "vmoc", "sonvel"),
                 "trpts": ("vis", "cpeql", "coneql", "preql", "cpfro", "confro", "prfro")}
 
 
 class _Page:
-    """One chamber's page of a rocket batch, read as _read reads a keyword run."""
+    """One state's page of a page batch (a shock's), read as _read reads a keyword run."""
 
     def __init__(self, blocks, record):
         self.blocks, self.record = blocks, record
 
 
 def _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ratios, chambers):
-    """The rows of rocket(): every chamber condition of one page of exits in one engine
-    call, each chamber's page read by its stations as a keyword run's would be."""
+    """The table of rocket() as columns: every chamber condition of one page of exits in
+    one engine call; each station's row tied to the point the engine recorded for it, as
+    _read ties a keyword run's."""
     import numpy as np
 
     from vorel import _batch
@@ -520,18 +531,147 @@ def _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ra
     ratio_of = np.array([x if label else math.nan for (_, x), _ in pairs], dtype=float)
     pc_of = np.array([pc for _, pc in pairs], dtype=float)
     by_oxf = label == "o/f"
-    per_point = [[] for _ in pairs]
+    rows = []  # (chamber, page, station number, station, the page's results, the point's resolution)
     for n, chunk in enumerate(chunks):
         lines = (wrap(_rocket_prob(mode, pc_of[0], pairs[0][0], fac, chunk)) + _reactants.dataset(items) + species
                  + options(transport, trace) + ["end"])
         got = _runner.batch("rocket", lines, pc_of, oxf=ratio_of if by_oxf else None,
                             phi=ratio_of if label and not by_oxf else None)
-        pages = _pages(got, len(pairs), transport, _batch) if got is not None else None
-        for i, (ratio, chamber) in enumerate(pairs):
-            page = pages[i] if pages is not None else _Page(None, _case_record())
-            rows = _read(page, _rocket_stations(ratio, chamber, heads, chunk), transport, _rocket_extra)
-            per_point[i] += rows if n == 0 else rows[len(heads):]  # later pages repeat the chamber and throat
-    return [row for rows in per_point for row in rows]
+        record = _case_record() if got is None else None
+        stations = _rocket_stations((None, None), 0.0, heads, chunk)
+        for i in range(len(pairs)):
+            resolved = _resolve_stations(got, i, stations, record, _batch)
+            for s, (station, how) in enumerate(zip(stations, resolved)):
+                if n == 0 or s >= len(heads):  # later pages repeat the chamber and throat
+                    rows.append((i, n, s, station, got, how))
+    rows.sort(key=lambda r: r[:3])
+    return _rocket_columns(rows, pairs, label, transport)
+
+
+def _resolve_stations(got, i, stations, record, names):
+    """How chamber i's page gives each station (see _tie): (column, status, kind, message,
+    frozen, oxf), column 0 for a station without results."""
+    if got is not None:
+        record = _chamber_record(got, i, names)
+    out = []
+    for point, fields in _tie(record, stations):
+        if point is None:
+            out.append((0, fields["status"], fields["kind"], fields["message"], None, math.nan))
+        else:
+            out.append((point["column"], fields["status"], fields["kind"], fields["message"], point["frozen"],
+                        point["oxf"]))
+    return out
+
+
+def _chamber_record(got, i, names):
+    """Chamber i's outcome record of a page batch, as a keyword run's record."""
+    start, end = _chamber_bounds(got, i)
+    pts = got["points"]
+    messages = got["messages"]
+    kinds = [None] + list(names.kinds[1:])
+
+    def listed(kind, m):
+        return [{"kind": kinds[kind], "text": messages[m]}] if m >= 0 else []
+
+    points = [{"station": names.stations[pts["station"][p]], "index": int(pts["index"][p]),
+               "column": int(pts["column"][p]), "status": names.statuses[pts["status"][p] - 1],
+               "kind": kinds[pts["kind"][p]], "messages": listed(int(pts["kind"][p]), int(pts["message"][p])),
+               "frozen": bool(pts["frozen"][p]), "oxf": float(pts["oxf"][p])} for p in range(start, end)]
+    case = {"points": points, "messages": listed(int(got["case_kind"][i]), int(got["case_message"][i]))}
+    return {"cases": [case], "fatal": []}
+
+
+def _chamber_bounds(got, i):
+    import numpy as np
+
+    chamber = got["points"]["chamber"]
+    return int(np.searchsorted(chamber, i)), int(np.searchsorted(chamber, i + 1))
+
+
+def _rocket_columns(rows, pairs, label, transport):
+    """The columns of a rocket table from its resolved rows, laid out as table_layout lays
+    out the rows of keyword runs."""
+    import numpy as np
+
+    count = len(rows)
+    solved = np.array([how[0] > 0 for *_, how in rows], dtype=bool)
+    columns = {}
+    point_oxf = np.array([how[5] for *_, how in rows], dtype=float)
+    given = np.array([pairs[i][0][1] if label == "o/f" else math.nan for i, *_ in rows], dtype=float)
+    columns["o_f"] = given if label == "o/f" else np.where(solved, point_oxf, math.nan)
+    columns["pc_bar"] = np.array([pairs[i][1] for i, *_ in rows], dtype=float)
+    if label and label != "o/f":
+        columns["phi"] = np.array([pairs[i][0][1] for i, *_ in rows], dtype=float)
+    columns["station"] = np.array([st["station"] for *_, st, _, _ in rows], dtype=object)
+    columns["exit"] = np.array([st["exit"] for *_, st, _, _ in rows], dtype=object)
+    status = np.array([how[1] for *_, how in rows], dtype=object)
+    kind = np.array([how[2] for *_, how in rows], dtype=object)
+    message = np.array([how[3] for *_, how in rows], dtype=object)
+    if solved.any():
+        columns["frozen"] = np.array([how[4] if how[0] > 0 else math.nan for *_, how in rows], dtype=object)
+
+        chunk_of = np.array([n for _, n, *_ in rows])
+        i_of = np.array([i for i, *_ in rows])
+        k_of = np.array([how[0] - 1 for *_, how in rows])
+        pages = {n: got for _, n, _, _, got, _ in rows}
+
+        def gathered(block_members):
+            out = {m: np.full(count, math.nan) for m in block_members}
+            for n, got in pages.items():
+                sel = solved & (chunk_of == n)
+                for m in block_members:
+                    out[m][sel] = got[m][i_of[sel], k_of[sel]]
+            return out
+
+        state = results.state_columns(gathered(results.PRTOUT_MEMBERS),
+                                      gathered(results.TRPTS_MEMBERS) if transport else None)
+        columns.update({name: np.where(solved, values, math.nan) for name, values in state.items()})
+        rk = gathered(("app", "aeat", "vmoc", "sonvel", "spim", "vaci"))
+        cstar = np.full(count, math.nan)
+        for n, got in pages.items():
+            sel = solved & (chunk_of == n)
+            cstar[sel] = got["cstr"][i_of[sel]]
+        at_rest = np.array([st["station"] in AT_REST for *_, st, _, _ in rows], dtype=bool)
+        with np.errstate(divide="ignore", invalid="ignore"):
+            cf = np.where(cstar > 0, rk["spim"] / cstar, math.nan)
+        columns["pinf_p"] = rk["app"]
+        columns["ae_at"] = np.where(at_rest, math.nan, rk["aeat"])
+        columns["mach"] = np.where(at_rest, math.nan, rk["vmoc"])
+        columns["son_m_s"] = rk["sonvel"]
+        columns["cstar_m_s"] = cstar
+        columns["isp_m_s"] = np.where(at_rest, math.nan, rk["spim"])
+        columns["ivac_m_s"] = np.where(at_rest, math.nan, rk["vaci"])
+        columns["cf"] = np.where(at_rest, math.nan, cf)
+    columns["status"], columns["kind"], columns["message"] = status, kind, message
+    if solved.any():
+        columns.update(_rocket_species(pages, chunk_of, i_of, k_of, solved))
+    return columns
+
+
+def _rocket_species(pages, chunk_of, i_of, k_of, solved):
+    """The mole fractions of the rows' points, by name: 0 in a row with results but without
+    the species, NaN in a row without results; only species some row holds."""
+    import numpy as np
+
+    got = next(iter(pages.values()))
+    ngc = int(got["ngc"])
+    names = list(got["rows"])[:ngc]
+    x = np.zeros((len(solved), ngc))
+    for n, got in pages.items():
+        sel = solved & (chunk_of == n)
+        total = got["totn"][i_of[sel], k_of[sel]]
+        with np.errstate(divide="ignore", invalid="ignore"):
+            x[sel] = np.where(total[:, None] > 0, got["en"][i_of[sel], k_of[sel], :ngc] / total[:, None], 0.0)
+    x[~solved] = math.nan
+    by_name = {}
+    for j, name in enumerate(names):
+        by_name.setdefault(name, []).append(j)
+    out = {}
+    for name in sorted(by_name):
+        column = x[:, by_name[name]].sum(axis=1)
+        if np.any(column > 0):
+            out["x_" + name] = column
+    return out
 
 
 def _case_record():
@@ -541,19 +681,9 @@ def _case_record():
 
 
 def _pages(got, n, transport, names):
-    """Each chamber's page of a rocket batch: its blocks and its record."""
-    import numpy as np
-
+    """Each state's page of a page batch (a shock's): its blocks and its record."""
     ngc = int(got["ngc"])
     prod = [""] + list(got["rows"])
-    points = got["points"]
-    bounds = np.searchsorted(points["chamber"], np.arange(n + 1))
-    messages = got["messages"]
-    kinds = [None] + list(names.kinds[1:])
-
-    def listed_message(kind, m):
-        return [{"kind": kinds[kind], "text": messages[m]}] if m >= 0 else []
-
     pages = []
     for i in range(n):
         blocks = {name: {m: got[m][i] for m in members} for name, members in PAGE_MEMBERS.items()
@@ -567,17 +697,7 @@ def _pages(got, n, transport, names):
         blocks["indx"] = {"ngc": ngc, "npt": int(got["npt"][i])}
         blocks["cdata"] = {"prod": prod, "rname": list(got["rname"])}
         blocks["reactn"] = {"nreac": len(got["jray"]), "jray": got["jray"]}
-        record_points = []
-        for p in range(bounds[i], bounds[i + 1]):
-            kind = int(points["kind"][p])
-            record_points.append({"station": names.stations[points["station"][p]], "index": int(points["index"][p]),
-                                  "column": int(points["column"][p]),
-                                  "status": names.statuses[points["status"][p] - 1], "kind": kinds[kind],
-                                  "messages": listed_message(kind, int(points["message"][p])),
-                                  "frozen": bool(points["frozen"][p]), "oxf": float(points["oxf"][p])})
-        case = {"points": record_points,
-                "messages": listed_message(int(got["case_kind"][i]), int(got["case_message"][i]))}
-        pages.append(_Page(blocks, {"cases": [case], "fatal": []}))
+        pages.append(_Page(blocks, _chamber_record(got, i, names)))
     return pages
 
 

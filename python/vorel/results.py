@@ -55,31 +55,43 @@ PROPERTY_UNITS = {
 }
 
 
+PRTOUT_MEMBERS = ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "totn", "dlvpt", "dlvtp")
+TRPTS_MEMBERS = ("vis", "cpeql", "coneql", "preql", "cpfro", "confro", "prfro")
+
+
 def point_properties(blocks, k, transport=False):
     """The thermodynamic properties of column k (1-based) of a run's blocks."""
-    pr = blocks["prtout"]
-    i = k - 1
-    t, p, v = pr["ttt"][i], pr["ppp"][i], pr["vlm"][i]
-    row = {
-        "p_bar": p, "t_K": t, "rho_kg_m3": 1e5 / v if v else math.nan,
-        "h_kJ_kg": pr["hsum"][i] * RR / 1000.0,
-        "u_kJ_kg": (pr["hsum"][i] * RR - p * v) / 1000.0,
-        "g_kJ_kg": (pr["hsum"][i] - t * pr["ssum"][i]) * RR / 1000.0,
-        "s_kJ_kgK": pr["ssum"][i] * RR / 1000.0,
-        "cp_kJ_kgK": pr["cpr"][i] * RR / 1000.0,
-        "m_g_mol": pr["wm"][i], "mw_g_mol": 1.0 / pr["totn"][i] if pr["totn"][i] > 0 else math.nan,
-        "gamma_s": pr["gammas"][i],
-        # no sound speed where the engine's gamma is not positive (a gas beyond its data)
-        "son_m_s": math.sqrt(RR * t * pr["gammas"][i] / pr["wm"][i]) if pr["wm"][i] > 0 and pr["gammas"][i] > 0
-        else math.nan,
-        "dlnv_dlnp_t": pr["dlvpt"][i], "dlnv_dlnt_p": pr["dlvtp"][i],
-    }
-    if transport:
-        tr = blocks["trpts"]
-        row.update({"visc_Pa_s": tr["vis"][i] * PA_S_PER_MILLIPOISE, "cp_eq_kJ_kgK": tr["cpeql"][i],
-                    "cond_eq_W_mK": tr["coneql"][i] * W_MK_PER_MW_CMK,
-                    "pr_eq": tr["preql"][i], "cp_fr_kJ_kgK": tr["cpfro"][i],
-                    "cond_fr_W_mK": tr["confro"][i] * W_MK_PER_MW_CMK, "pr_fr": tr["prfro"][i]})
+    pr = {m: blocks["prtout"][m][k - 1] for m in PRTOUT_MEMBERS}
+    tr = {m: blocks["trpts"][m][k - 1] for m in TRPTS_MEMBERS} if transport else None
+    return {name: float(v) for name, v in state_columns(pr, tr).items()}
+
+
+def state_columns(pr, tr=None):
+    """The properties of points from their block members (numbers, or arrays of one value
+    per point): pr holds prtout's, tr (when given) trpts's."""
+    import numpy as np
+
+    t, p, v, wm, gammas, totn = (np.asarray(pr[m], dtype=float) for m in ("ttt", "ppp", "vlm", "wm", "gammas", "totn"))
+    hsum, ssum = np.asarray(pr["hsum"], dtype=float), np.asarray(pr["ssum"], dtype=float)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        row = {
+            "p_bar": p, "t_K": t, "rho_kg_m3": np.where(v != 0, 1e5 / v, math.nan),
+            "h_kJ_kg": hsum * RR / 1000.0,
+            "u_kJ_kg": (hsum * RR - p * v) / 1000.0,
+            "g_kJ_kg": (hsum - t * ssum) * RR / 1000.0,
+            "s_kJ_kgK": ssum * RR / 1000.0,
+            "cp_kJ_kgK": np.asarray(pr["cpr"], dtype=float) * RR / 1000.0,
+            "m_g_mol": wm, "mw_g_mol": np.where(totn > 0, 1.0 / totn, math.nan),
+            "gamma_s": gammas,
+            # no sound speed where the engine's gamma is not positive (a gas beyond its data)
+            "son_m_s": np.where((wm > 0) & (gammas > 0), np.sqrt(np.abs(RR * t * gammas / wm)), math.nan),
+            "dlnv_dlnp_t": np.asarray(pr["dlvpt"], dtype=float), "dlnv_dlnt_p": np.asarray(pr["dlvtp"], dtype=float),
+        }
+    if tr is not None:
+        row.update({"visc_Pa_s": np.asarray(tr["vis"]) * PA_S_PER_MILLIPOISE, "cp_eq_kJ_kgK": np.asarray(tr["cpeql"]),
+                    "cond_eq_W_mK": np.asarray(tr["coneql"]) * W_MK_PER_MW_CMK,
+                    "pr_eq": np.asarray(tr["preql"]), "cp_fr_kJ_kgK": np.asarray(tr["cpfro"]),
+                    "cond_fr_W_mK": np.asarray(tr["confro"]) * W_MK_PER_MW_CMK, "pr_fr": np.asarray(tr["prfro"])})
     return row
 
 
@@ -148,6 +160,20 @@ class Result:
         self._table = None
 
     @classmethod
+    def from_columns(cls, columns, keys, report=""):
+        """A table given as its columns (name to array, in table order)."""
+        self = cls.__new__(cls)
+        self._rows = None
+        self._columns = columns
+        self._table = None
+        self.columns = list(columns)
+        self._filled = None
+        self.report = report
+        self.keys = keys
+        self._units = None
+        return self
+
+    @classmethod
     def from_batch(cls, front, got, transport, keys, report="", extra=()):
         """The table of points solved in one engine call: front holds the columns that
         name each point (o_f, phi, the assigned state; None for a column the points do
@@ -155,16 +181,7 @@ class Result:
         import numpy as np
         import pandas as pd
 
-        self = cls.__new__(cls)
-        self._rows = None
-        self._columns = batch_columns(front, got, transport, extra)
-        self._table = None
-        self.columns = list(self._columns)
-        self._filled = None
-        self.report = report
-        self.keys = keys
-        self._units = None
-        return self
+        return cls.from_columns(batch_columns(front, got, transport, extra), keys, report)
 
     @property
     def units(self):
