@@ -366,7 +366,9 @@ def sweep(func, grid, *, processes=None, client=None, progress=True, **fixed):
     parameters as the first columns, in grid order. processes: worker processes (default:
     every local core; 1 runs in this process); client: a dask.distributed.Client whose
     workers are processes, to run the sweep on its cluster instead. func must be a
-    module-level function (workers import it by name)."""
+    module-level function (workers import it by name). A sweep of vorel.equilibrium over
+    its state and ratio arguments solves chunks of the grid in one engine call each; its
+    local workers stay up for the next such sweep of the process (they end with it)."""
     import pandas as pd
 
     if not callable(func):
