@@ -61,8 +61,7 @@ bool point_ratio(const double* oxf, const double* phi, std::size_t i, double& ra
 }
 
 bool BatchCursor::begin(const double* oxf, const double* phi, std::size_t i, BatchColumns& out) {
-  CaseOutcome* c = run_outcome.open_case();
-  first_ = c ? c->points.size() : 0;
+  first_ = record_mark();
   new_ratio_ = false;
   double ratio = 0.0;
   if (!point_ratio(oxf, phi, i, ratio)) {
@@ -158,10 +157,19 @@ void store_outcome(BatchColumns& out, std::size_t i, std::size_t first) {
   if (out.status) out.status[i] = static_cast<int>(status);
   if (out.kind) out.kind[i] = static_cast<int>(status == PointStatus::converged ? OutcomeKind::none : kind);
   if (out.message) out.message[i] = status == PointStatus::converged || text.empty() ? -1 : out.intern(text);
-  if (c) {
-    if (c->points.size() > first) c->points.resize(first);
-    c->messages.clear();
-  }
+  cut_record(first);
+}
+
+std::size_t record_mark() {
+  const CaseOutcome* c = run_outcome.open_case();
+  return c ? c->points.size() : 0;
+}
+
+void cut_record(std::size_t first) {
+  CaseOutcome* c = run_outcome.open_case();
+  if (!c) return;
+  if (c->points.size() > first) c->points.resize(first);
+  c->messages.clear();
 }
 
 }  // namespace vorel

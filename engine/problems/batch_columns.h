@@ -95,10 +95,18 @@ class BatchCursor {
 // the point has none).
 void store_point(BatchColumns& out, std::size_t i, int k, bool has_results);
 
+// The number of points the open case has recorded (0 outside a case): where the records
+// of the point about to be solved start.
+std::size_t record_mark();
+
+// Cuts the open case's records back to the first `first` points, and drops its messages:
+// a batch of a million points keeps none of them.
+void cut_record(std::size_t first);
+
 // Writes point i's status, kind and message from the outcome record of the open case: the
 // last point recorded since `first` (the number of points the case held before it); a
-// point that left no record failed for the case's reason. The record is then cut back to
-// `first` points, so that a batch of a million points keeps none of them.
+// point that left no record failed for the case's reason. The record is then cut back
+// (cut_record).
 void store_outcome(BatchColumns& out, std::size_t i, std::size_t first);
 
 }  // namespace vorel

@@ -22,8 +22,7 @@ void rocket_batch(const RocketStates& states, const std::function<void(std::size
   start.keep();
   bool carried = true;
   for (std::size_t i = 0; i < states.n; ++i) {
-    CaseOutcome* c = run_outcome.open_case();
-    const std::size_t first = c ? c->points.size() : 0;
+    const std::size_t first = record_mark();
     rockt = case_rockt;
     miscl = case_miscl;
     inpt.t(1) = case_t;
@@ -50,8 +49,7 @@ void rocket_batch(const RocketStates& states, const std::function<void(std::size
       carried = indx.npt >= 1 && prtout.ttt(1) > 0.0;
     }
     page(i, first);
-    if (c && c->points.size() > first) c->points.resize(first);
-    if (c) c->messages.clear();
+    cut_record(first);
   }
   rockt.npp = case_rockt.npp;
   miscl = case_miscl;

@@ -23,8 +23,7 @@ void shock_batch(const ShockStates& states, const std::function<void(std::size_t
   start.keep();
   bool carried = true;
   for (std::size_t i = 0; i < states.n; ++i) {
-    CaseOutcome* c = run_outcome.open_case();
-    const std::size_t first = c ? c->points.size() : 0;
+    const std::size_t first = record_mark();
     shocks = case_shocks;
     miscl = case_miscl;
     reactn.rtemp = case_rtemp;
@@ -54,8 +53,7 @@ void shock_batch(const ShockStates& states, const std::function<void(std::size_t
       carried = indx.npt >= 1;
     }
     page(i, first);
-    if (c && c->points.size() > first) c->points.resize(first);
-    if (c) c->messages.clear();
+    cut_record(first);
   }
   shocks = case_shocks;
   miscl = case_miscl;

@@ -87,11 +87,10 @@ def point_values(name, value, n, positive=True, signed=False):
         raise ValueError(f"{name} must be a number or one number per point (got {value!r})")
     if not is_number(value) and len(value) != n:
         raise ValueError(f"{name}: {len(value)} values for {n} points")
-    given = None if is_number(value) else value
     if isinstance(value, np.ndarray) and value.dtype.kind in "iuf":
         items, array = value, value.astype(float)
     else:
-        items = [value] * n if given is None else list(given)
+        items = [value] * n if is_number(value) else list(value)
         array = np.array([float(v) if is_number(v) else math.nan for v in items], dtype=float)
     ok = np.isfinite(array)
     if not signed:

@@ -211,6 +211,15 @@ def _missing(record, points, n, station):
     return results.failed_row("failed", kind, text)
 
 
+def _product(*lists):
+    """The points of the product of the lists as one float array per list, the first list
+    outermost."""
+    import numpy as np
+
+    axes = [np.asarray(values, dtype=float) for values in lists]
+    return [a.ravel() for a in np.meshgrid(*axes, indexing="ij")]
+
+
 def _assigned_case(reactants, problem, p, rho, o_f, phi, only, omit, insert, transport, trace):
     """The checked settings of an assigned-state problem that hold for all its points."""
     problem = choice("problem", problem, KINDS)
@@ -285,13 +294,8 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
         import numpy as np
 
         label = ratios[0][0]
-        axes = [np.array([x if label else math.nan for _, x in ratios], dtype=float),
-                np.array(states, dtype=float), np.array(temperatures or [math.nan], dtype=float)]
-        # the product, the first axis outermost
-        sizes = [len(a) for a in axes]
-        ratio_of = np.repeat(axes[0], sizes[1] * sizes[2])
-        state_of = np.tile(np.repeat(axes[1], sizes[2]), sizes[0])
-        t_of = np.tile(axes[2], sizes[0] * sizes[1])
+        ratio_of, state_of, t_of = _product([x if label else math.nan for _, x in ratios], states,
+                                            temperatures or [math.nan])
         points = {state_name: state_of, "t": t_of if temperatures else None}
         if label:
             points["o_f" if label == "o/f" else "phi"] = ratio_of
@@ -506,9 +510,8 @@ def _rocket_stations(ratio, chamber, heads, chunk):
 
 
 # The members of a page as the batch returns them, by block.
-PAGE_MEMBERS = {"prtout": ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "totn", "dlvpt", "dlvtp"),
-                "rockt": ("app", "aeat", "spim", "vaci", "vmoc", "sonvel"),
-                "trpts": ("vis", "cpeql", "coneql", "preql", "cpfro", "confro", "prfro")}
+PAGE_MEMBERS = {"prtout": results.PRTOUT_MEMBERS, "rockt": ("app", "aeat", "spim", "vaci", "vmoc", "sonvel"),
+                "trpts": results.TRPTS_MEMBERS}
 
 
 class _Page:
@@ -688,11 +691,8 @@ def _pages(got, n, transport, names):
     for i in range(n):
         blocks = {name: {m: got[m][i] for m in members} for name, members in PAGE_MEMBERS.items()
                   if name != "trpts" or transport}
-        if "cstr" in got:
-            blocks["rockt"]["cstr"] = got["cstr"][i]
-        if "u1" in got:
-            blocks["shocks"] = {"u1": got["u1"][i], "mach1": got["mach1"][i], "a1": got["a1"][i],
-                                "gamma1": got["gamma1"][i]}
+        blocks["shocks"] = {"u1": got["u1"][i], "mach1": got["mach1"][i], "a1": got["a1"][i],
+                            "gamma1": got["gamma1"][i]}
         blocks["comp"] = {"en": got["en"][i].T}
         blocks["indx"] = {"ngc": ngc, "npt": int(got["npt"][i])}
         blocks["cdata"] = {"prod": prod, "rname": list(got["rname"])}
@@ -759,12 +759,7 @@ def _detonation_batch(items, species, transport, trace, ratios, pressures, tempe
     import numpy as np
 
     label = ratios[0][0]
-    axes = [np.array([x if label else math.nan for _, x in ratios], dtype=float),
-            np.array(pressures, dtype=float), np.array(temperatures, dtype=float)]
-    sizes = [len(a) for a in axes]
-    ratio_of = np.repeat(axes[0], sizes[1] * sizes[2])
-    p_of = np.tile(np.repeat(axes[1], sizes[2]), sizes[0])
-    t_of = np.tile(axes[2], sizes[0] * sizes[1])
+    ratio_of, p_of, t_of = _product([x if label else math.nan for _, x in ratios], pressures, temperatures)
     prob = f"prob det p,bar={number(p_of[0])} t,k={number(t_of[0])}" + ratio_text(ratios[0])
     lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
     by_oxf = label == "o/f"

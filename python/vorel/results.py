@@ -177,10 +177,7 @@ class Result:
     def from_batch(cls, front, got, transport, keys, report="", extra=()):
         """The table of points solved in one engine call: front holds the columns that
         name each point (o_f, phi, the assigned state; None for a column the points do
-        not have), got what the batch returned (None when the case could not run)."""
-        import numpy as np
-        import pandas as pd
-
+        not have), got what the batch returned (failed_batch when the case could not run)."""
         return cls.from_columns(batch_columns(front, got, transport, extra), keys, report)
 
     @property
