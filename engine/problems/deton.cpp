@@ -216,7 +216,7 @@ ColumnEnd detonation_column(Unburned& u, int k) {
   miscr.tt = u.t1;
   miscr.pp = u.p1;
   hcalc();
-  if (miscr.tt == 0.0) return ColumnEnd::no_unburned;
+  if (miscr.tt == 0.0 || beyond_reactant_data()) return ColumnEnd::no_unburned;
   if (miscl.detdbg) out1();
 
   const double h1 = miscr.hsub0;  // h/R of the unburned gas

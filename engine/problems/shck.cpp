@@ -118,7 +118,7 @@ bool unshocked_gas(ShockCall& call, bool frozen) {
       miscr.tt = tk;
       miscr.pp = pk;
       hcalc();
-      if (miscr.tt == 0.0) return false;
+      if (miscr.tt == 0.0 || beyond_reactant_data()) return false;
       evaluated = col;
       if (inpt.cpmix != 0.0) cp = inpt.cpmix;
       last.p = pk;
@@ -417,6 +417,12 @@ Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock sho
   }
 
   const double tb = ta * t;
+  if (miscr.tt != 0.0 && trial == Trial::frozen_reactants && beyond_reactant_data()) {
+    // no column for it: its values would come from an extrapolated fit
+    indx.npt -= 1;
+    miscr.tt = 0.0;
+    return Outcome::dropped;
+  }
   if (miscr.tt == 0.0 || tb < low_extension * therm.tg(1) || tb > high_extension * therm.tg(4)) {
     out_of_range(tb, k, PointStatus::stopped);
     miscr.tt = 0.0;
@@ -503,11 +509,16 @@ void keep_gas2(ShockCall& call) {
 // the same gas 2. False when shck is to return.
 bool reflected_passes(ShockCall& call, bool incident_eq) {
   keep_gas2(call);
+  const int nsk = shocks.nsk;
   if (shocks.reflfz) {
-    if (!run_pass(call, Shock::reflected, incident_eq ? Trial::frozen_gas2 : Trial::frozen_reactants)) return false;
+    const bool left = run_pass(call, Shock::reflected, incident_eq ? Trial::frozen_gas2 : Trial::frozen_reactants);
+    if (!left && !shocks.refleq) return false;
   }
   if (shocks.refleq) {
     if (shocks.reflfz) {
+      // The equilibrium reflected shock needs only gas 2: the points the frozen one lost
+      // are computed all the same.
+      shocks.nsk = nsk;
       // Gas 2 back in its columns: the starting point of the equilibrium reflected shock.
       for (int k = 1; k <= clamped(shocks.nsk, max_points); ++k) {
         const Gas& g = call.gas2[k];

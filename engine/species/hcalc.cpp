@@ -10,6 +10,7 @@
 #include "species/library_entries.h"
 #include "species/thermo_records.h"
 #include "state/blocks.h"
+#include "state/run_outcome.h"
 #include "state/single_precision.h"
 #include "state/workspace.h"
 
@@ -17,7 +18,8 @@ namespace vorel {
 
 namespace {
 
-Array<Int, max_reactants>& phase_code = workspace.reactant_gas.phase;
+Array<Int, max_reactants>& data_ranges = workspace.reactant_gas.ranges;
+Array<double, max_reactants>& data_top = workspace.reactant_gas.top;
 
 void fail() {
   miscr.tt = 0.0;
@@ -74,9 +76,18 @@ bool from_library(int n) {
     indx.nspr += 1;
     const int j = indx.nspr;
     reactn.jray(n) = j;
-    for (int set = 1; set <= gas_intervals; ++set)
-      for (int c = 1; c <= coefficient_count; ++c) therm.coef(j, c, set) = set <= sets ? r.coef(c, set) : 0.0;
-    phase_code(n) = r.phase;
+    data_ranges(n) = 0;
+    for (int set = 1; set <= gas_intervals; ++set) {
+      for (int c = 1; c <= coefficient_count; ++c) {
+        const double a = set <= sets ? r.coef(c, set) : 0.0;
+        therm.coef(j, c, set) = a;
+        if (a != 0.0) data_ranges(n) = set;
+      }
+    }
+    // A gaseous product carries all three ranges, its third one built when its data stop
+    // short of it; a reactant record only the ranges its data fill.
+    if (kind == SpeciesKind::gas) data_ranges(n) = gas_intervals;
+    data_top(n) = data_ranges(n) == gas_intervals && kind == SpeciesKind::gas ? header.tg(4) : r.thigh;
     return true;
   }
 
@@ -95,7 +106,8 @@ bool identify(int n) {
     not_gaseous();
     return false;
   }
-  phase_code(n) = 0;
+  data_ranges(n) = gas_intervals;
+  data_top(n) = therm.tg(4);
   return true;
 }
 
@@ -112,6 +124,7 @@ void hcalc() {
   inpt.cpmix = 0.0;
   miscr.hsub0 = 0.0;
   indx.nspr = indx.nspx;
+  workspace.reactant_gas.beyond = 0;
 
   const int nreac = clamped(reactn.nreac, max_reactants);
   for (int n = 1; n <= nreac; ++n) {
@@ -136,7 +149,17 @@ void hcalc() {
     miscr.tln = std::log(t);
     int range = 1;
     if (t > therm.tg(2)) range = 2;
-    if (t > therm.tg(3) && phase_code(n) != 0) range = 3;
+    if (t > therm.tg(3)) range = 3;
+    // Past its data the last range is carried on, and the state is marked: a trial state
+    // of an iteration may pass there, a result may not (a fit extrapolated far enough
+    // turns Cp negative).
+    if (range > data_ranges(n)) {
+      range = data_ranges(n);
+      if (workspace.reactant_gas.beyond == 0) {
+        workspace.reactant_gas.beyond = n;
+        workspace.reactant_gas.beyond_t = t;
+      }
+    }
     auto a = [&](int i) { return therm.coef(j, i, range); };
     const double cp = (((a(7) * t + a(6)) * t + a(5)) * t + a(4)) * t + (a(2) + a(1) / t) / t + a(3);
     double h = (((a(7) / 5.0 * t + a(6) * 0.25) * t + a(5) / 3.0) * t + a(4) * 0.5) * t -
@@ -156,6 +179,15 @@ void hcalc() {
     if (en > 0.0) prtout.ssum(npt) += (s - std::log(en) - miscr.tm) * en;
   }
   if (entry_t != 0.0) miscr.tt = entry_t;
+}
+
+bool beyond_reactant_data() {
+  const int n = workspace.reactant_gas.beyond;
+  if (n < 1 || n > max_reactants) return false;
+  report_failure(OutcomeKind::temperature_range,
+                 "(/' T =',F9.2,' K IS ABOVE THE TEMPERATURE RANGE OF THE DATA FOR ',A15,' (TO',F9.2,' K) (HCALC)')",
+                 {workspace.reactant_gas.beyond_t, cdata.rname(n).view(), data_top(n)});
+  return true;
 }
 
 }  // namespace vorel

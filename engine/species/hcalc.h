@@ -8,4 +8,8 @@ namespace vorel {
 // miscr.hsub0, inpt.hpp and prtout.ssum. On failure miscr.tt = inpt.cpmix = 0.
 void hcalc();
 
+// After hcalc: true when a reactant's data end below the temperature it was evaluated at
+// (its last range carried on), with the message written and recorded for the point.
+bool beyond_reactant_data();
+
 }  // namespace vorel

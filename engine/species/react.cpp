@@ -20,9 +20,13 @@ namespace vorel {
 
 namespace {
 
-
-
 void fail() { indx.nlm = 0; }
+
+bool empty_set(const SpeciesRecord& r, int set) {
+  for (int k = 1; k <= coefficient_count; ++k)
+    if (r.coef(k, set) != 0.0) return false;
+  return true;
+}
 
 // h/R of a library range at T, in this nesting.
 double enthalpy(const SpeciesRecord& r, int set, double t) {
@@ -125,6 +129,9 @@ bool look_up(int n) {
     } else if (gas && t > therm.tg(2)) {
       set = 2;
     }
+    // A reactant record's ranges stop where its data do: within the allowance above its
+    // last range, that range goes on (an empty set would give h = 0).
+    while (set > 1 && empty_set(r, set)) --set;
     const double h = enthalpy(r, set, t);
     reactn.enth(n) = miscl.vol && gas ? h - t : h;
     return true;

@@ -207,11 +207,16 @@ struct TransportValues {
   Array<Flag, max_points> no_species;  // point had no transport species: no values
 };
 
-// Reactant enthalpy (hcalc): the phase code of each reactant's record, kept from its
-// identification at the first point of a case for the range choice of later points (0
-// for a reactant found among the products, -1 for data that reach the top range).
+// Reactant enthalpy (hcalc): how many standard ranges of each reactant hold data (3 for a
+// gaseous product, whose third range is built when its data stop short of it; a reactant
+// record's highest filled range), and the top temperature of its data, kept from its
+// identification at the first point of a case for the later points; and the first
+// reactant of the last call evaluated above its data, with the temperature (0: none).
 struct ReactantGasValues {
-  Array<Int, max_reactants> phase;
+  Array<Int, max_reactants> ranges;
+  Array<double, max_reactants> top;
+  int beyond = 0;
+  double beyond_t = 0.0;
 };
 
 struct Workspace {

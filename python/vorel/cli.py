@@ -67,6 +67,8 @@ HINTS = {
                          "temperature range",
     "frozen_range": "the frozen composition leaves its species data here: expand in equilibrium, or freeze "
                     "later (a larger nfz)",
+    "frozen_gas_range": "the unreacted gas is taken here beyond its species data: shock it in equilibrium, "
+                        "or give reactants whose data reach this temperature (N2, O2 and Ar for Air)",
     "missing_input": "give an existing input file",
     "cannot_open": "run in a directory you can write, with files that are not in use",
     "input_format": "every line must belong to a dataset: start it with a keyword (prob, reac, only, omit, "
@@ -450,7 +452,9 @@ def case_problem(c):
             said = [m for m in first["messages"] if m["kind"] in (first["kind"], "stopped")]
             text += (", point " + str(first["number"]) if len(lost) > 1 else "") + ": "
             # a frozen expansion's stop is its composition's, not an assigned state's
-            kind = "frozen_range" if first.get("frozen") and first["kind"] == "temperature_range" else first["kind"]
+            kind = first["kind"]
+            if kind == "temperature_range" and first.get("frozen"):
+                kind = "frozen_range" if c["problem"] == "rocket" else "frozen_gas_range"
             text += with_hint(messages(said or first["messages"]), kind)
     if c["messages"]:
         text += f": {messages(c['messages'])}"

@@ -8,6 +8,7 @@ import pytest
 
 import py_vorel
 from support import assert_reviewed
+from support import bundled
 from support import run_case
 from support import thermo_lib_writer as lib
 from support import wave_reference as wr
@@ -62,12 +63,13 @@ SECTIONS = [(" SHOCKED GAS (2)--INCIDENT--EQUILIBRIUM", None, "eq"),
             (" SHOCKED GAS (5)--REFLECTED--EQUILIBRIUM", 3, "eq")]
 
 
-# The frozen reflected shock after a frozen incident one at 4000 m/s: gas 2 is "Air"
-# frozen at 6500 K, past the 6000 K of its data, and gas 5 would be hotter still, where
-# the extrapolated fit has no meaning (its Cp turns negative near 12000 K); the iteration
-# ends with its warning, and the reference finds no solution either.
-UNCONVERGED = {("air", True): {4: [4000.0]}}
-NO_CONVERGENCE = " WARNING!!  NO CONVERGENCE FOR u1=  4000.0"
+# Frozen passes take "Air", a reactant record whose data end at 6000 K, as it is: a point
+# whose shocked gas would be hotter is lost with the message, and the pass ends there
+# (gas 2 at 4000 m/s is at 6500 K, gas 5 behind 3000 m/s at 7900 K); a pass left without
+# points has no section. Per series: the speeds each section lacks, and the messages.
+BEYOND = {("air", False): ({4: [3000.0]}, 1),
+          ("air", True): ({3: [4000.0], 4: [3000.0, 4000.0], 5: [4000.0]}, 2)}
+BEYOND_DATA = "K IS ABOVE THE TEMPERATURE RANGE OF THE DATA FOR Air             (TO  6000.00 K) (HCALC)"
 
 
 def reference(name):
@@ -94,13 +96,18 @@ def series(request, tmp_path_factory):
 def test_shocks_against_rankine_hugoniot_solutions(series, section):
     name, speeds, ions, found, report = series
     heading, ahead, trial = SECTIONS[section]
-    assert [h for h, _ in found] == [h for h, _, _ in SECTIONS]
-    lines = found[section][1]
+    beyond, messages = BEYOND.get((name, ions), ({}, 0))
+    present = [k for k in range(len(SECTIONS)) if len(beyond.get(k, [])) < len(speeds)]
+    assert [h for h, _ in found] == [SECTIONS[k][0] for k in present]
+    assert sum(line.endswith(BEYOND_DATA) for line in report) == messages
+    assert not any("NO CONVERGENCE" in line for line in report)
+    if section not in present:
+        return
+    lines = found[present.index(section)][1]
+    assert len(rows(lines, "P, BAR")) == len(speeds) - len(beyond.get(section, []))
     case = reference(name)
-    unconverged = UNCONVERGED.get((name, ions), {})
-    assert sum(line.endswith(NO_CONVERGENCE) for line in report) == sum(len(v) for v in unconverged.values())
     for k, u1 in enumerate(speeds):
-        if u1 in unconverged.get(section, []):
+        if u1 in beyond.get(section, []):
             continue
         if ahead is None:
             want = case.incident_shock(u1, T1, P1, trial, ions)
@@ -182,3 +189,83 @@ def test_each_pass_gives_its_plot_rows(tmp_path):
     assert len(plot) == 6
     for got, want in zip(plot, expected):
         assert got == pytest.approx(want, rel=1e-4)
+
+
+# ---------------------------------------------------------------- hot frozen shocks
+# On the bundled library, whose N2, O2 and Ar data end at 6000 K: above it a frozen gas
+# takes the third range the library builds for every product gas, as the equilibrium
+# path does; extrapolating the second one turned the Cp of N2 negative near 12000 K.
+
+FORMULAS = {"N2": [("N", 2.0)], "O2": [("O", 2.0)], "Ar": [("AR", 1.0)]}
+
+
+@pytest.fixture(scope="module")
+def bundled_library(tmp_path_factory):
+    return bundled.compiled_library(tmp_path_factory)
+
+
+def bundled_shock(tmp_path, library, reactants, speeds, kinds):
+    """A shock case on the bundled library: its sections, the speeds the engine used, and
+    the reference on the coefficient sets it read for the reactants."""
+    amounts = " ".join(f"name {name} mol={n} t,k=300" for name, n in reactants)
+    report = bundled.run(tmp_path, library, [f"prob shock p,bar=0.01 t,k=300 {speeds} {kinds}",
+                                             f"reac {amounts}", "outp siunit"])
+    names = [bundled.text(py_vorel.cdata.prod, j).lstrip("*") for j in range(int(py_vorel.indx.ngc) + 1)]
+    entries = []
+    for name, _ in reactants:
+        j = names.index(name)
+        sets = [list(map(float, py_vorel.therm.coef[j - 1, :, s])) for s in range(3)]
+        entries.append(lib.Entry(name, FORMULAS[name], wr.formula_weight(lib.Entry(name, FORMULAS[name], 0.0)), sets))
+    case = wr.Case(entries, [(e, n) for e, (_, n) in zip(entries, reactants)])
+    u1 = [float(u) for u in py_vorel.shocks.u1[:int(py_vorel.shocks.nsk)]]
+    return sections(report), u1, case, report
+
+
+@pytest.mark.parametrize("reactants, speeds", [
+    ([("N2", 1.0)], "u1=3000,4000,5000"),
+    ([("Ar", 0.79), ("O2", 0.21)], "mach1=4,8"),
+])
+def test_hot_frozen_shocks_take_the_third_range(tmp_path, bundled_library, reactants, speeds):
+    found, u1, case, report = bundled_shock(tmp_path, bundled_library, reactants, speeds, "incd froz refl froz")
+    assert [h for h, _ in found] == [" SHOCKED GAS (2)--INCIDENT--FROZEN", " SHOCKED GAS (5)--REFLECTED--FROZEN"]
+    (_, incident), (_, reflected) = found
+    assert max(rows(reflected, "T, K")) > 9000.0  # well into the third range
+    for k, u in enumerate(u1):
+        want2 = case.incident_shock(u, 300.0, 0.01, "frozen")
+        want5 = case.reflected_shock(want2, 300.0, 0.01, "frozen")
+        got = dict(p=rows(incident, "P, BAR")[k] / 0.01, t=rows(incident, "T, K")[k] / 300.0,
+                   rho=rows(incident, "RHO2/RHO1")[k], p5=rows(reflected, "P, BAR")[k] / 0.01,
+                   t5=rows(reflected, "T, K")[k])
+        want = dict(p=want2["p"], t=want2["t"], rho=want2["rho"], p5=want5["p"], t5=want5["t5"])
+        for q in got:
+            assert got[q] == pytest.approx(want[q], rel=TOLERANCE), (u, q)
+    for _, lines in found:
+        assert min(rows(lines, "Cp, KJ/(KG)(K)")) > 0.5
+        assert all(1.2 < g < 1.7 for g in rows(lines, "GAMMAs"))
+    assert not any("WARNING" in line for line in report)
+
+
+@pytest.mark.parametrize("speeds, kinds, hot", [
+    ("u1=2000", "incd refl eq froz", "(5)--REFLECTED"),  # gas 2 at 3800 K, gas 5 at 8800 K
+    ("u1=4000", "incd eq froz", "(2)--INCIDENT"),        # gas 2 at 14700 K
+])
+def test_a_gas_that_cannot_react_is_the_same_frozen_and_in_equilibrium(tmp_path, bundled_library, speeds, kinds,
+                                                                        hot):
+    found, _, _, _ = bundled_shock(tmp_path, bundled_library, [("Ar", 1.0)], speeds, kinds)
+    by_heading = dict(found)  # the reflected frozen pass after the equilibrium one is the later
+    assert rows(by_heading[f" SHOCKED GAS {hot}--FROZEN"], "T, K")[0] > 8000.0
+    for shock in ("(2)--INCIDENT", "(5)--REFLECTED")[:len(found) // 2]:
+        eq, froz = (by_heading[f" SHOCKED GAS {shock}--{kind}"] for kind in ("EQUILIBRIUM", "FROZEN"))
+        for label in ("P, BAR", "T, K", "H, KJ/KG", "S, KJ/(KG)(K)", "Cp, KJ/(KG)(K)", "GAMMAs"):
+            # the two iterations stop within their 5e-5 step of the same state
+            assert rows(eq, label) == pytest.approx(rows(froz, label), rel=2e-5), (shock, label)
+
+
+def test_reactant_data_that_end_lose_the_point_with_the_message(tmp_path):
+    """Air, a reactant record whose data end at 6000 K: the frozen incident shock at
+    4000 m/s would be at 6500 K; the point is lost with the message, the slower ones kept."""
+    report = run(tmp_path, ["prob shock p,bar=0.1 t,k=300 u1=2000,4000 incd froz", "reac oxid Air wt%=100 t,k=300",
+                            "outp siunit", "end"])
+    (_, lines), = [s for s in sections(report) if s[0] == " SHOCKED GAS (2)--INCIDENT--FROZEN"]
+    assert len(rows(lines, "T, K")) == 1
+    assert any(line.startswith(" T =") and line.endswith(BEYOND_DATA) for line in report)

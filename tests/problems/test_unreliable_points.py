@@ -12,9 +12,10 @@ AIR = "reac oxid Air wt%=100 t,k=300"
 @pytest.mark.parametrize("prob, reactants, expected, status", [
     # barely faster than sound: the shock iteration runs out of passes
     ("prob shock p,bar=0.1 t,k=300 u1=402.8 incd eq", H2O2AR, [("incident", 1, "unreliable", "no_convergence")], 1),
+    # Air's data end at 6000 K: a frozen shocked gas beyond them is lost, not extrapolated
     ("prob shock p,bar=0.1 t,k=300 u1=3573.6,4674.9 incd refl froz", AIR,
-     [("incident", 1, "converged", None), ("incident", 2, "converged", None),
-      ("reflected", 1, "unreliable", "no_convergence"), ("reflected", 2, "unreliable", "no_convergence")], 3),
+     [("incident", 1, "converged", None), ("incident", 2, "failed", "temperature_range"),
+      ("reflected", 1, "failed", "temperature_range")], 3),
     # the reflected shock's first trial leaves the data's range: the point is lost, not converged
     ("prob shock p,bar=0.1 t,k=300 u1=4259.4 incd refl eq", H2O2AR,
      [("incident", 1, "converged", None), ("reflected", 1, "failed", "temperature_range")], 3),
@@ -32,10 +33,11 @@ def test_a_point_the_engine_gives_up_is_no_converged_point(tmp_path, prob, react
 
 
 def test_tables_show_an_unreliable_point_in_its_status():
-    table = vorel.shock([vorel.Reactant("Air", role="oxid", temperature=300)], p=0.1, t=300, u1=[3573.6],
-                        frozen=True, reflected=True).table
-    assert table["status"].tolist() == ["converged", "unreliable"]
-    row = table.iloc[1]
+    reactants = [vorel.Reactant(name, amount=n, basis="mole", temperature=300)
+                 for name, n in (("H2", 2), ("O2", 1), ("Ar", 17))]
+    table = vorel.shock(reactants, p=0.1, t=300, u1=[402.8]).table
+    assert table["status"].tolist() == ["unreliable"]
+    row = table.iloc[0]
     assert row["kind"] == "no_convergence" and "ANSWERS NOT RELIABLE" in row["message"]
 
 

@@ -91,7 +91,7 @@ def test_sums_against_the_library_polynomials(mixture, t):
     py_vorel.hcalc()
     g = case.gas1(t, 2.0)
     assert miscr.tt == t  # an assigned temperature is kept
-    # Above the second range every species here goes on with its second set.
+    # Above the second range the products take their third set, Air its second carried on.
     assert inpt.cpmix == pytest.approx(g["cp"] / R, rel=1e-10)
     assert miscr.hsub0 == pytest.approx(enthalpy(case, n, t, n), rel=1e-10, abs=1e-8)
     assert prtout.ssum[0] == pytest.approx(case.unburned.entropy_mass / R, rel=1e-10)

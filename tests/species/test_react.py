@@ -152,13 +152,14 @@ def test_methane_and_air(tmp_path, ratio, kind):
     ("Al(cr)", 700.0, lambda: lib.h_r(AL_CR, 600.0) + lib.cp_r(AL_CR, 600.0) * 100.0),  # second record
     ("Al(cr)", 200.0, lambda: lib.h_r(AL_CR, 200.0)),     # the limits reach 0.001 K past each record
     ("Al(cr)", 933.61, lambda: lib.h_r(AL_CR, 600.0) + lib.cp_r(AL_CR, 600.0) * 333.61),
+    # a reactant record's data end at 6000 K: within the allowance its last range goes on
+    ("Air", 6500.0, lambda: lib.h_r(lib.nasa(lib.FITS["Air"][1]), 6500.0)),
 ])
 def test_library_enthalpy_by_temperature(tmp_path, reactant, t, expected):
     run(tmp_path, ["reac fuel %s wt%%=100 t,k=%r oxid O2 wt%%=100 t,k=298.15" % (reactant, t), TP])
     assert py_vorel.indx.nlm[()] > 0
     assert py_vorel.reactn.enth[0] == pytest.approx(expected(), rel=1e-12, abs=1e-9)
-    symbol = {"H2": "H", "Al(cr)": "AL"}[reactant]
-    m = mass([(symbol, 2.0 if reactant == "H2" else 1.0)])
+    m = {"H2": mass([("H", 2.0)]), "Al(cr)": mass([("AL", 1.0)]), "Air": mass(AIR_FORMULA)}[reactant]
     assert py_vorel.inpt.hpp[1] == pytest.approx(expected() / m, rel=1e-12, abs=1e-9)
 
 

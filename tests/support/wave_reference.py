@@ -4,8 +4,9 @@ written into its "thermo.lib") and the engine's atomic weights.
 
 - `Case` holds the products the engine selects for a set of elements (every library gas
   made of them), as one Cantera ideal gas, and the reactants as a second, unreacted gas
-  whose species use their coefficient ranges as the reactant-enthalpy routine does (the
-  third range only for data marked as reaching it, phase code -1).
+  whose species use their coefficient ranges as the reactant-enthalpy routine does (all
+  three for a product gas, whose third range the library builds when its data stop short
+  of it; a reactant record's last range carried on past its data).
 - `chapman_jouguet` is the CJ state as the minimum wave speed over the equilibrium
   Hugoniot: for each burned pressure the burned temperature that meets the Hugoniot
   h2 - h1 = (P2 - P1)(v1 + v2)/2, and the wave speed D^2 = v1^2 (P2 - P1)/(v1 - v2),
@@ -40,8 +41,7 @@ def _element(symbol):
 def _species(entry, frozen=False):
     name = entry.name.lstrip("*")
     comp = ", ".join(f"{_element(s)}: {n!r}" for s, n in entry.formula)
-    top = entry.phase != 0
-    if frozen and not top:
+    if frozen and len(entry.sets) < 3:
         bounds, sets = [lib.TG[0], lib.TG[1], lib.TG[3]], entry.sets[:2]
     else:
         bounds, sets = list(lib.TG), entry.sets[:3]
