@@ -31,11 +31,24 @@ REPORT_NAME = "trans_build_report.txt"
 # air.yaml comes first so that its species get the range up to 15000 K.
 SOURCES = ("air.yaml", "h2o2.yaml", "gri30.yaml", "gri30_ion.yaml")
 ION_FILE = "gri30_ion.yaml"  # only its ions and the electron are taken from it
-RANGES = ((200.0, 1000.0), (1000.0, 5000.0))
+RANGES = ((200.0, 1000.0), (1000.0, 5000.0))   # of the binary interactions
 AIR_RANGES = RANGES + ((5000.0, 15000.0),)
-SAMPLES = 120           # temperatures per range for the fits
-MINIMAX_PASSES = 60    # reweighting passes of a fit
+SAMPLES = 120           # temperatures per range for the fits of the binary interactions
+MINIMAX_PASSES = 60     # reweighting passes of a fit
+SEARCH_PASSES = 12      # of the fits that compare ends
 FIT_GOAL = 0.5          # percent, reported when a fit misses it
+FIT_TARGET = 0.48       # percent, what a range is fitted to: the goal holds between samples too
+# The pure species are fitted from 200 K to 5000 K, and the species of air.yaml to
+# 15000 K, in at most three ranges with ends from this grid.
+LOWEST = 200.0
+TOP, AIR_TOP = 5000.0, 15000.0
+ENDS = tuple(sorted({float(f"{t:.4g}") for t in np.geomspace(LOWEST, AIR_TOP, 97)[1:-1]} | {1000.0, 6000.0}))
+MODEL_SAMPLES = 600     # temperatures of the model values, evenly in ln T, 200-15000 K
+# Cantera fits each species' values over its phase's temperature range before it mixes
+# them; the model values come from phases over these windows (the species library's
+# ranges), wide enough for its fits of the collision integrals and narrow enough for
+# its fits of the values (over 200-20000 K at once they are 4 % off at 300 K).
+WINDOWS = (200.0, 1000.0, 6000.0, 20000.0)
 # Cantera names whose species the species library names otherwise (formula order).
 ENGINE_NAMES = {"AR": "Ar", "E": "e-", "HCO": "CHO", "HCO+": "CHO+", "NCO": "CNO", "NNH": "N2H",
                 "HCCO": "C2HO", "CH2CO": "C2H2O"}
@@ -125,9 +138,10 @@ def transport_parameters():
     return taken
 
 
-def cantera_gas(entries):
-    """An ideal gas of the given (engine name, cantera species, (mw, elements, sets))
-    with only the transport parameters of the files and the engine's heat capacities."""
+def cantera_gas(entries, lo, hi):
+    """An ideal gas of the given (engine name, cantera species, (mw, elements, sets)) with
+    every transport parameter of the files and the engine's heat capacities, its
+    temperature range lo..hi."""
     import cantera as ct
 
     species = []
@@ -135,17 +149,16 @@ def cantera_gas(entries):
         comp = {("E" if s == "E" else s[0] + s[1:].lower()): v for s, v in elements.items()}
         if name == "e-":
             comp = {"E": 1.0}
-        tr = sp.transport
         new = ct.Species(name, comp, charge=sp.charge)
-        new.thermo = ct.Nasa9PolyMultiTempRegion(TG[0], TG[-1], 1e5,
-                                                 np.hstack([[3], [TG[0], TG[1]], sets[0], [TG[1], TG[2]], sets[1],
-                                                            [TG[2], TG[3]], sets[2]]))
-        new.transport = ct.GasTransportData(geometry=tr.geometry, diameter=tr.diameter,
-                                            well_depth=tr.well_depth, dipole=tr.dipole,
-                                            polarizability=tr.polarizability)
+        regions = []
+        for r in range(3):
+            a, b = max(lo, TG[r]), min(hi, TG[r + 1])
+            if a < b:
+                regions.append(np.hstack([[a, b], sets[r]]))
+        new.thermo = ct.Nasa9PolyMultiTempRegion(lo, hi, 1e5, np.hstack([[len(regions)]] + regions))
+        new.transport = sp.transport
         species.append(new)
-    gas = ct.Solution(thermo="ideal-gas", species=species, transport_model="mixture-averaged")
-    return gas
+    return ct.Solution(thermo="ideal-gas", species=species, transport_model="mixture-averaged")
 
 
 def pure_values(gas, k, t):
@@ -154,6 +167,46 @@ def pure_values(gas, k, t):
     x[k] = 1.0
     gas.TPX = t, 1e5, x
     return gas.viscosity * 1e7, gas.thermal_conductivity * 1e4
+
+
+def species_top(entry, source):
+    """The top of a species' fits: 15000 K for a species of air.yaml whose values Cantera
+    can give over 6000-20000 K on their own, 5000 K otherwise."""
+    import cantera as ct
+
+    if source != "air.yaml":
+        return TOP
+    try:
+        cantera_gas([entry], WINDOWS[-2], WINDOWS[-1])
+    except ct.CanteraError:
+        return TOP
+    return AIR_TOP
+
+
+def model_values(entry, ts):
+    """A species' viscosity and conductivity at the temperatures ts (an array (T, 2)),
+    each from the window of WINDOWS that holds it (a temperature on a boundary from the
+    window below). Where Cantera cannot fit the collision integrals over a window (too
+    few of its tabulated reduced temperatures fall in it), the window is joined to the
+    one below."""
+    import cantera as ct
+
+    out = np.empty((len(ts), 2))
+    for w in range(len(WINDOWS) - 1):
+        lo, hi = WINDOWS[w], WINDOWS[w + 1]
+        inside = [n for n, t in enumerate(ts) if (lo < t or w == 0) and t <= hi]
+        if not inside:
+            continue
+        for start in range(w, -1, -1):
+            try:
+                gas = cantera_gas([entry], WINDOWS[start], hi)
+                break
+            except ct.CanteraError:
+                if start == 0:
+                    raise
+        for n in inside:
+            out[n] = pure_values(gas, 0, ts[n])
+    return out
 
 
 # ------------------------------------------------------------ binary interactions
@@ -178,7 +231,7 @@ def interaction_viscosity(a, b, t):
 # ------------------------------------------------------------ fits and text
 
 
-def fit(ts, values):
+def fit(ts, values, passes=MINIMAX_PASSES):
     """A, B, C, D of ln v = A ln T + B/T + C/T^2 + D, close to the least largest error
     (least squares reweighted towards the worst samples); with the largest relative error
     over the samples, in percent."""
@@ -189,7 +242,7 @@ def fit(ts, values):
     ms = m * (1.0 / scale)
     w = np.ones_like(ts)
     best, best_err = None, math.inf
-    for _ in range(MINIMAX_PASSES):
+    for _ in range(passes):
         sw = np.sqrt(w)
         c, *_ = np.linalg.lstsq(ms * sw[:, None], y * sw, rcond=None)
         r = np.abs(ms @ c - y)
@@ -205,6 +258,38 @@ def fit(ts, values):
 
 def sample(lo, hi):
     return np.geomspace(lo, hi, SAMPLES)
+
+
+def fitted_ranges(ts, values, top):
+    """Fits from LOWEST to top in at most three ranges: each range from the bottom up as
+    wide as the goal allows (ends from ENDS, the last one at top); where that misses the
+    goal, the two inner ends of ENDS whose worst fit is least. [(lo, hi, coefficients)]
+    and the largest error of each, in percent."""
+    def fitted(lo, hi, passes=MINIMAX_PASSES):
+        inside = (ts >= lo * (1.0 - 1e-12)) & (ts <= hi * (1.0 + 1e-12))
+        c, e = fit(ts[inside], values[inside], passes)
+        return (lo, hi, c), e
+
+    pieces, lo = [], LOWEST
+    while lo < top:
+        ends = [top] if len(pieces) == 2 else [top] + [e for e in reversed(ENDS) if lo < e < top]
+        for n, hi in enumerate(ends):
+            piece = fitted(lo, hi)
+            if piece[1] < FIT_TARGET or n == len(ends) - 1:
+                break
+        pieces.append(piece)
+        lo = hi
+    if max(e for _, e in pieces) >= FIT_TARGET:
+        inner = [e for e in sorted(set(ENDS[::2]) | set(WINDOWS)) if LOWEST * 1.2 < e < top / 1.2]
+        pairs = [(a, b) for i, a in enumerate(inner) for b in inner[i + 1:] if b > a * 1.2]
+        def worst(pair):
+            a, b = pair
+            return max(fitted(x, y, SEARCH_PASSES)[1] for x, y in ((LOWEST, a), (a, b), (b, top)))
+        a, b = min(pairs, key=worst)
+        best = [fitted(x, y) for x, y in ((LOWEST, a), (a, b), (b, top))]
+        if max(e for _, e in best) < max(e for _, e in pieces):
+            pieces = best
+    return [p for p, _ in pieces], [e for _, e in pieces]
 
 
 def coefficient_line(kind, lo, hi, c):
@@ -224,7 +309,8 @@ def build(out_dir, quiet=False):
     report = ["Build report of trans.inp", "",
               f"Parameters: Cantera {ct.__version__}, files " + ", ".join(SOURCES) + f" (of {ION_FILE} only its"
               " charged species)", "",
-              "Pure species: viscosity (V) and conductivity (C) fits, largest error over each range in percent",
+              "Pure species: viscosity (V) and conductivity (C) fits against Cantera's values with every",
+              "parameter of the files, each species' worst error and the largest error of each range, in percent",
               ""]
     entries, kept, left = [], [], []
     for name, (sp, f) in taken.items():
@@ -232,32 +318,26 @@ def build(out_dir, quiet=False):
             left.append(f"  {name:<16s} from {f}: no gaseous product of that name in thermo.inp")
             continue
         entries.append((name, sp, gases[name], f))
-    gas = cantera_gas([(n, sp, g) for n, sp, g, _ in entries])
+    ts = np.array([float(f"{t:.6g}") for t in np.geomspace(LOWEST, AIR_TOP, MODEL_SAMPLES)])
     lines = []
     errors_all = []
-    for k, (name, sp, g, f) in enumerate(entries):
-        ranges = AIR_RANGES if f == "air.yaml" else RANGES
-        vis, con, errs, worst = [], [], [], []
-        for lo, hi in ranges:
-            ts = sample(lo, hi)
-            try:
-                v = np.array([pure_values(gas, k, t) for t in ts])
-            except Exception as exc:  # a species Cantera cannot evaluate
-                vis = None
-                left.append(f"  {name:<16s} from {f}: Cantera gives no pure-species values ({exc})")
-                break
-            cv, ev = fit(ts, v[:, 0])
-            cc, ec = fit(ts, v[:, 1])
-            vis.append((lo, hi, cv))
-            con.append((lo, hi, cc))
-            errs.append(f"{lo:.0f}-{hi:.0f} K V {ev:.3f} C {ec:.3f}")
-            worst += [ev, ec]
-            errors_all += [ev, ec]
-        if vis is None:
+    for name, sp, g, f in entries:
+        try:
+            top = species_top((name, sp, g), f)
+            within = ts[ts <= top * (1.0 + 1e-12)]
+            values = model_values((name, sp, g), within)
+        except Exception as exc:  # a species Cantera cannot evaluate
+            left.append(f"  {name:<16s} from {f}: Cantera gives no pure-species values ({exc})")
             continue
+        vis, ev = fitted_ranges(within, values[:, 0], top)
+        con, ec = fitted_ranges(within, values[:, 1], top)
+        worst = ev + ec
+        errors_all += worst
         lines += entry_text(name, "", vis, con)
         flag = "" if max(worst) < FIT_GOAL else f"  (above the {FIT_GOAL} % goal)"
-        kept.append(f"  {name:<16s} from {f}: " + "; ".join(errs) + flag)
+        said = [f"{kind} " + ", ".join(f"{lo:.0f}-{hi:.0f} K {e:.3f}" for (lo, hi, _), e in zip(fits, errs))
+                for kind, fits, errs in (("V", vis, ev), ("C", con, ec))]
+        kept.append(f"  {name:<16s} from {f}: worst {max(worst):.3f} %; " + "; ".join(said) + flag)
     report += kept
     report += ["", f"Largest pure-species fit error: {max(errors_all):.3f} %", "",
                "Binary interaction viscosities (kinetic theory, combining rules; viscosity only: the engine",

@@ -7,6 +7,7 @@ import os
 import re
 import sys
 
+import numpy as np
 import pytest
 
 ROOT = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir)
@@ -72,7 +73,45 @@ def test_every_species_of_the_files_is_written_or_left_out_with_a_reason():
             name = b.ENGINE_NAMES.get(sp.name, sp.name)
             assert name in written or re.search(rf"^  {re.escape(name)} +from \S+: \S", report, re.M), name
     for name in written:
-        assert re.search(rf"^  {re.escape(name)} +from (air|h2o2|gri30|gri30_ion)\.yaml: 200-1000 K", report, re.M)
+        assert re.search(rf"^  {re.escape(name)} +from (air|h2o2|gri30|gri30_ion)\.yaml: worst \d", report, re.M)
+
+
+# NH2's conductivity: the model's own values jump by 1 % at 1000 K between Cantera's
+# fits of them over 200-1000 K and over 1000-6000 K, and three ranges of four numbers
+# come within 0.73 % of both sides.
+ABOVE_GOAL = {("NH2", "C"): 7.5e-3}
+
+
+def fit_at(fits, kind, t):
+    """A property's value at t as the engine takes it: the first range whose upper
+    temperature is not below t, else the last."""
+    ranges = [fits[(kind, r)] for r in (1, 2, 3) if (kind, r) in fits]
+    return value(next((f for f in ranges if t <= f[1]), ranges[-1]), t)
+
+
+def test_every_pure_species_fit_within_half_a_percent_of_the_model():
+    """The bundled fits, 200 K to the top of their ranges, against Cantera's values with
+    every parameter of the species files and the species library's heat capacities, at
+    temperatures between those the fits were made on."""
+    pytest.importorskip("cantera")
+    b = tool()
+    gases = b.thermo_gases()
+    taken = b.transport_parameters()
+    fitted = entries(os.path.join(DATA, "trans.inp"))
+    checked = 0
+    for (name, second), fits in fitted.items():
+        if second:
+            continue
+        sp, source = taken[name]
+        top = max(f[1] for f in fits.values())
+        ts = np.geomspace(200.0, top, 47)[1:-1] * (1.0 + 1e-3 * np.sin(np.arange(45)))
+        model = b.model_values((name, sp, gases[name]), ts)
+        for column, kind in enumerate("VC"):
+            got = np.array([fit_at(fits, kind, t) for t in ts])
+            worst = np.max(np.abs(got / model[:, column] - 1.0))
+            assert worst < ABOVE_GOAL.get((name, kind), 5e-3), (name, kind, worst)
+        checked += 1
+    assert checked > 50
 
 
 def test_pairs_of_the_main_combustion_species():

@@ -146,7 +146,7 @@ def backward(entry):
 @pytest.mark.parametrize("text, message", [
     (["tran"] + bundled_entries(2), "NO end MARKER BEFORE THE prob DATASET: trans.lib IS LEFT AS IT WAS"),
     (["tran"] + backward(bundled_entries(1)) + ["end"],
-     "O VISCOSITY RANGE 1 FROM 1.0000E+03 TO 2.0000E+02 K: THE RANGE RUNS BACKWARDS"),
+     "O VISCOSITY RANGE 1 FROM 1.5000E+04 TO 2.0000E+02 K: THE RANGE RUNS BACKWARDS"),
     (["ther"] + bundled_thermo()[:-1],  # all but its last line, END REACTANTS
      "ERROR IN PROCESSING thermo.inp AT OR NEAR prob tp p,bar=1 (UTHERM)"),
 ], ids=["tran without its end marker", "tran with a backward range", "ther without its end marker"])

@@ -6,6 +6,7 @@ equilibrium heat capacity of the reacting mixture."""
 
 import math
 import os
+import sys
 
 import cantera as ct
 import numpy as np
@@ -13,8 +14,10 @@ import pytest
 
 import py_vorel
 from support import run_case
+from support.measured_transport import CASES, MEASURED
 
 RR = 8314.51
+TOOLS = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "tools")
 # The species files of the bundled library's parameters, in the order it takes them.
 SOURCES = ("air.yaml", "h2o2.yaml", "gri30.yaml", "gri30_ion.yaml")
 CANTERA_NAMES = {"Ar": "AR", "CHO": "HCO", "CNO": "NCO", "N2H": "NNH", "C2HO": "HCCO", "C2H2O": "CH2CO"}
@@ -37,22 +40,32 @@ def run(directory, lines):
     return report
 
 
-def engine_gas(names):
+# Cantera fits each species' values over its phase's temperature range before it mixes
+# them; a reference phase spans the species library's range that holds the temperature
+# (200-1000, 1000-6000 or 6000-20000 K), as the bundled fits were made.
+WINDOWS = (200.0, 1000.0, 6000.0, 20000.0)
+
+
+def window(t):
+    return next((lo, hi) for lo, hi in zip(WINDOWS, WINDOWS[1:]) if t <= hi)
+
+
+def engine_gas(names, t):
     """A Cantera gas of the named engine gases with the engine's coefficient sets (as
-    loaded for the last case) and the transport parameters of the species files."""
+    loaded for the last case) and every transport parameter of the species files, over
+    the window that holds t."""
     prod = [py_vorel.cdata.prod[j].decode().strip() for j in range(1, int(py_vorel.indx.ng) + 1)]
     tg = [float(v) for v in py_vorel.therm.tg]
+    lo, hi = window(t)
     species = []
     for name in names:
         j = prod.index(name)
         src = SPECIES[CANTERA_NAMES.get(name, name)]
-        sets = [py_vorel.therm.coef[j, :, k] for k in range(3)]
+        regions = [[max(lo, tg[k]), min(hi, tg[k + 1]), *py_vorel.therm.coef[j, :, k]] for k in range(3)
+                   if max(lo, tg[k]) < min(hi, tg[k + 1])]
         s = ct.Species(name, src.composition)
-        s.thermo = ct.Nasa9PolyMultiTempRegion(tg[0], tg[3], 1e5, np.hstack(
-            [[3]] + [[tg[k], tg[k + 1], *sets[k]] for k in range(3)]))
-        t = src.transport
-        s.transport = ct.GasTransportData(geometry=t.geometry, diameter=t.diameter, well_depth=t.well_depth,
-                                          dipole=t.dipole, polarizability=t.polarizability)
+        s.thermo = ct.Nasa9PolyMultiTempRegion(lo, hi, 1e5, np.hstack([[len(regions)]] + regions))
+        s.transport = src.transport
         species.append(s)
     return ct.Solution(thermo="ideal-gas", species=species, transport_model="mixture-averaged")
 
@@ -73,8 +86,8 @@ def test_pure_species_within_half_a_percent_of_cantera(library_dir, name, temper
     # species' own (vis = eta/1000 millipoise, confro = lambda/1000 mW/(cm K)).
     run(library_dir, ["prob tp p,bar=1 t,k=" + ",".join(str(t) for t in temperatures),
                       f"reac name {name} moles=1 t,k=298.15", f"only {name}", "outp siunit transport", "end"])
-    gas = engine_gas([name])
     for i, t in enumerate(temperatures):
+        gas = engine_gas([name], t)
         gas.TP = t, 1e5
         vis = py_vorel.trpts.vis[i] * 1e-4           # millipoise -> Pa s
         con = py_vorel.trpts.confro[i] * 0.1         # mW/(cm K) -> W/(m K)
@@ -93,7 +106,7 @@ def point_against_cantera(directory, prob, reac, t):
     # estimates; they are traces, and the reference leaves them out.
     known = [n for n in names if CANTERA_NAMES.get(n, n) in SPECIES]
     assert sum(xs[n] for n in known) > 0.9999
-    gas = engine_gas(known)
+    gas = engine_gas(known, t)
     gas.TPX = t, 1e5, {n: xs[n] for n in known}
     return (py_vorel.trpts.vis[0] * 1e-4, gas.viscosity), (py_vorel.trpts.confro[0] * 0.1, gas.thermal_conductivity)
 
@@ -187,7 +200,7 @@ def test_equilibrium_heat_capacity_and_prandtl_where_dissociation_peaks(library_
     tr = py_vorel.trpts
     cpeql, cpfro = tr.cpeql[:7].copy(), tr.cpfro[:7].copy()
     preql, prfro = tr.preql[:7].copy(), tr.prfro[:7].copy()
-    gas = engine_gas(["H", "H2", "O", "O2", "OH", "H2O", "HO2", "H2O2"])
+    gas = engine_gas(["H", "H2", "O", "O2", "OH", "H2O", "HO2", "H2O2"], 2000.0)
     print("\n     T   cp eql   cp fro  Pr eql  Pr fro")
     for i, t in enumerate(temps):
         hs = []
@@ -201,3 +214,102 @@ def test_equilibrium_heat_capacity_and_prandtl_where_dissociation_peaks(library_
     peak = int(np.argmax(cpeql / cpfro))
     assert temps[peak] in (3500, 3750, 4000)
     assert 0.3 < preql[peak] < 1.0 and 0.3 < prfro[peak] < 1.0
+
+
+# Where the model of the species files itself stands off the measurements: the
+# conductivities of CO2 and CH4 at 300 K and of air at 1000 K are 4-6 % high, and H2O
+# vapour (a polar molecule) is 4 % high in viscosity and 41 % in conductivity; the
+# bundled fits follow the model within 0.5 %.
+MODEL_OFF = {("CO2", 300.0, "conductivity"), ("CH4", 300.0, "conductivity"), ("Air", 1000.0, "conductivity"),
+             ("H2O", 400.0, "viscosity"), ("H2O", 400.0, "conductivity")}
+
+
+@pytest.mark.parametrize("gas, t, prop, measured, source", [
+    pytest.param(gas, t, prop, value, source, id=f"{gas}-{t:g}-{prop}",
+                 marks=[pytest.mark.xfail(strict=True, reason="the species files' model is off the measurement")]
+                 if (gas, t, prop) in MODEL_OFF else [])
+    for gas, t, vis, con, source in MEASURED for prop, value in (("viscosity", vis), ("conductivity", con))])
+def test_pure_gases_within_three_percent_of_measurement(library_dir, gas, t, prop, measured, source):
+    reac, only = CASES[gas]
+    run(library_dir, [f"prob tp p,bar=1.01325 t,k={t}", reac, only, "outp siunit transport", "end"])
+    got = py_vorel.trpts.vis[0] * 100.0 if prop == "viscosity" else py_vorel.trpts.confro[0] * 100.0
+    assert got == pytest.approx(measured, rel=0.03), (gas, t, prop, source)
+
+
+# Mixtures whose pairs have no binary data in the library (NH3 and N2O, NO2 have none):
+# the engine estimates each pair's viscosity from the pure ones. The reference for the
+# frozen conductivity is the engine's mixing rule, lambda = sum x_i lambda_i / sum_j x_j
+# psi_ij, written out here on Cantera's pure values, with the pair estimate (or, for
+# H2-N2, the kinetic-theory pair viscosity the library holds).
+ESTIMATED = [
+    ("NH3/N2", "reac name NH3 moles=1 t,k=298.15 name N2 moles=1 t,k=298.15", "only NH3 N2", 1.0, 300.0),
+    ("NH3/N2", "reac name NH3 moles=1 t,k=298.15 name N2 moles=1 t,k=298.15", "only NH3 N2", 1.0, 1000.0),
+    ("NH3/H2", "reac name NH3 moles=1 t,k=298.15 name H2 moles=1 t,k=298.15", "only NH3 H2", 1.0, 300.0),
+    ("NH3/H2", "reac name NH3 moles=1 t,k=298.15 name H2 moles=1 t,k=298.15", "only NH3 H2", 1.0, 1000.0),
+    # decomposed hydrazine, 3 N2H4 -> 4 NH3 + N2, then the ammonia partly dissociated
+    ("N2H4 products", "reac name NH3 moles=4 t,k=298.15 name N2 moles=1 t,k=298.15 name H2 moles=2 t,k=298.15",
+     "only NH3 N2 H2", 100.0, 600.0),
+    ("NO2/N2O", "reac name NO2 moles=1 t,k=298.15 name N2O moles=1 t,k=298.15", "only NO2 N2O", 1.0, 600.0),
+]
+
+
+def estimated_pair(eta_i, eta_j, w_i, w_j):
+    return 5.656854 * eta_i * math.sqrt(w_j / (w_i + w_j)) / (1.0 + math.sqrt(eta_i / eta_j * math.sqrt(w_j / w_i))) ** 2
+
+
+def frozen_conductivity(names, x, w, eta, lam, pair):
+    total = 0.0
+    for i, a in enumerate(names):
+        psi_sum = 0.0
+        for j, b in enumerate(names):
+            if i == j:
+                psi_sum += x[j]
+                continue
+            eta_ij = pair(a, b)
+            phi = 2.0 * w[j] * eta[i] / ((w[i] + w[j]) * eta_ij)
+            psi = phi * (1.0 + 2.41 * (w[i] - w[j]) * (w[i] - 0.142 * w[j]) / (w[i] + w[j]) ** 2)
+            psi_sum += x[j] * psi
+        total += x[i] * lam[i] / psi_sum
+    return total
+
+
+@pytest.mark.parametrize("mixture, reac, only, p, t", ESTIMATED, ids=[f"{m}-{t:g}" for m, *_, t in ESTIMATED])
+def test_mixtures_of_estimated_pairs(library_dir, mixture, reac, only, p, t):
+    sys.path.insert(0, TOOLS)
+    try:
+        import build_trans_inp as tool
+    finally:
+        sys.path.remove(TOOLS)
+    run(library_dir, [f"prob tp p,bar={p} t,k={t}", reac, only, "outp siunit transport", "end"])
+    nm = int(py_vorel.trnp.nm)
+    xs = {py_vorel.cdata.prod[py_vorel.trnp.ind[i]].decode().strip(): float(py_vorel.trnp.xs[i]) for i in range(nm)
+          if py_vorel.trnp.xs[i] > 0.0}
+    names = list(xs)
+    assert len(names) >= 2
+    vis, con = py_vorel.trpts.vis[0] * 1e-4, py_vorel.trpts.confro[0] * 0.1   # Pa s, W/(m K)
+    gas = engine_gas(names, t)
+    gas.TPX = t, p * 1e5, xs
+    assert vis == pytest.approx(gas.viscosity, rel=0.01)
+
+    w, eta, lam = [], [], []
+    for name in names:
+        pure = engine_gas([name], t)
+        pure.TP = t, p * 1e5
+        w.append(pure.mean_molecular_weight)
+        eta.append(pure.viscosity)
+        lam.append(pure.thermal_conductivity)
+    params = {n: (w[k], SPECIES[n].transport.diameter * 1e10, SPECIES[n].transport.well_depth / tool.KB)
+              for k, n in enumerate(names)}
+
+    def pair(a, b):
+        if a in tool.PAIR_SPECIES and b in tool.PAIR_SPECIES:
+            return tool.interaction_viscosity(params[a], params[b], t) * 1e-7
+        i, j = names.index(a), names.index(b)
+        return estimated_pair(eta[i], eta[j], w[i], w[j])
+
+    x = [xs[n] for n in names]
+    expected = frozen_conductivity(names, x, w, eta, lam, pair)
+    assert con == pytest.approx(expected, rel=0.01)
+    cp = py_vorel.trpts.cpfro[0] * 1000.0
+    assert cp == pytest.approx(gas.cp_mass * RR / ct.gas_constant, rel=1e-4)
+    assert py_vorel.trpts.prfro[0] == pytest.approx(cp * gas.viscosity / expected, rel=0.015)
