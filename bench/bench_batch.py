@@ -42,7 +42,7 @@ import cantera_user  # noqa: E402
 import py_vorel  # noqa: E402
 import vorel  # noqa: E402
 from vorel import Reactant, cli  # noqa: E402
-from vorel.problems import wrap  # noqa: E402
+from vorel.problems import _wrap as wrap  # noqa: E402
 
 H2O2 = [Reactant("H2"), Reactant("O2", role="oxid")]
 H2O2_LINES = ["reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"]

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* version = "2.2.4";
+constexpr const char* version = VOREL_VERSION;  // pyproject.toml's, by the build
 
 // The engine's standard-output line goes to sys.stdout, where a Python caller sees it.
 void write_sys_stdout(std::string_view line) {

@@ -33,7 +33,7 @@ void write_banner() {
   std::string rule(80, '*');
   rule[0] = ' ';
   report("(/A)", {rule});
-  report("(/9X,A/19X,A/5X,A)", {"VOREL CHEMICAL EQUILIBRIUM ENGINE, RELEASE 2.2.4, DECEMBER 2026",
+  report("(/9X,A/19X,A/5X,A)", {"VOREL CHEMICAL EQUILIBRIUM ENGINE, RELEASE " VOREL_VERSION ", DECEMBER 2026",
                                  "BY THE VOREL DEVELOPERS",
                                  "DOCUMENTATION: README.md AND THE ENGINE DESCRIPTION OF THE SOURCE TREE"});
   report("(/A)", {rule});

@@ -6,6 +6,15 @@ from __future__ import annotations
 
 import math
 import numbers
+from typing import TYPE_CHECKING, Union
+
+if TYPE_CHECKING:
+    from collections.abc import Sequence
+
+# The argument types of the public functions: one number or a list of them (a numpy
+# array too), species names.
+Values = Union[float, "Sequence[float]", None]
+Names = Union[str, "Sequence[str]", None]
 
 # The unit each argument is given in, named in the messages.
 UNITS = {"p": "bar", "pc": "bar", "t": "K", "t_estimate": "K", "rho": "kg/m^3", "h": "kJ/kg", "u": "kJ/kg",

@@ -9,8 +9,12 @@ from __future__ import annotations
 
 import json
 import warnings
+from typing import TYPE_CHECKING
 
 from vorel import library
+
+if TYPE_CHECKING:
+    from collections.abc import Sequence
 
 REFERENCE_PRESSURE = "1 bar"
 
@@ -54,7 +58,7 @@ def _q(text):
     return json.dumps(text)  # a JSON string is a YAML string
 
 
-def export_cantera(species, path):
+def export_cantera(species: str | Sequence[str], path: str) -> list[str]:
     """Writes the named species (a list of names, or a pattern as for vorel.species) to
     path as Cantera YAML; returns the names written. A pattern leaves out the reactant
     entries it matches, with a warning; a reactant entry named in a list is an error."""

@@ -18,6 +18,10 @@ import os
 import re
 from dataclasses import dataclass, field
 from functools import lru_cache
+from typing import TYPE_CHECKING
+
+if TYPE_CHECKING:
+    import pandas as pd
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 LIBRARY_TEXT = os.path.join(DATA, "thermo.inp")
@@ -147,7 +151,7 @@ def _heat_of_formation(s):
     return s.heat_of_formation / 1000.0
 
 
-def species(pattern="*"):
+def species(pattern: str = "*") -> pd.DataFrame:
     """A table of the bundled library's entries that match pattern (by name, with * and ?,
     or a part of the name, or by formula): name, formula, phase, temperature range (K),
     heat of formation (kJ/mol), molecular weight, and whether it is a reactant-only entry

@@ -15,18 +15,21 @@ import math
 
 from vorel import _runner, arguments, library, results
 from vorel import reactants as _reactants
-from vorel.arguments import choice, flag, number, one, values
+from vorel.arguments import Names, Values, choice, flag, number, one, values
+from vorel.reactants import Reactants
 from vorel.results import RR
+
+__all__ = ["equilibrium", "equilibrium_points", "rocket", "detonation", "shock"]
 
 KINDS = ("tp", "hp", "sp", "tv", "uv", "sv")
 PAGE = 8  # report columns of one page
 
 
-def listed(label, xs):
+def _listed(label, xs):
     return f"{label}={','.join(number(x) for x in xs)}" if xs else ""
 
 
-def options(transport, trace=None):
+def _options(transport, trace=None):
     line = "output siunit"
     if flag("transport", transport):
         line += " transport"
@@ -38,7 +41,7 @@ def options(transport, trace=None):
     return [line]
 
 
-def species_datasets(only=None, omit=None, insert=None):
+def _species_datasets(only=None, omit=None, insert=None):
     lines = []
     for label, names in (("only", only), ("omit", omit), ("insert", insert)):
         if names:
@@ -50,12 +53,13 @@ def species_datasets(only=None, omit=None, insert=None):
                                      f"or ',' (got {n!r})")
                 if not library.in_library(n):
                     raise ValueError(f"{label}: {library.not_in_library(n)}")
+            # One dataset: a second dataset of the same kind would replace the first's list.
             for start in range(0, len(names), 6):
-                lines.append(f"{label} " + " ".join(names[start:start + 6]))
+                lines.append((f"{label} " if start == 0 else " " * (len(label) + 1)) + " ".join(names[start:start + 6]))
     return lines
 
 
-def mixture(o_f, phi):
+def _mixture(o_f, phi):
     """The prob dataset's mixture-ratio label and values (one run each), or [None]."""
     if o_f is not None and phi is not None:
         raise ValueError("o_f and phi: give one of them")
@@ -92,12 +96,12 @@ def _ratio_name(o_f, phi):
     return "o_f" if o_f is not None else "phi" if phi is not None else None
 
 
-def ratio_text(ratio):
+def _ratio_text(ratio):
     label, x = ratio
     return f" {label}={number(x)}" if label else ""
 
 
-def station_fields(ratio, **fields):
+def _station_fields(ratio, **fields):
     """A row's leading fields: o_f (None unless assigned), the given fields, then phi when
     the ratio is an equivalence ratio."""
     label, x = ratio
@@ -107,14 +111,14 @@ def station_fields(ratio, **fields):
     return row
 
 
-def run_prob(prob, items, species, transport, trace, report=True):
+def _run_prob(prob, items, species, transport, trace, report=True):
     """Runs one prob dataset on the reactants with the species and output datasets (with
     the engine's report unless report is false)."""
-    lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+    lines = _wrap(prob) + _reactants.dataset(items) + species + _options(transport, trace) + ["end"]
     return _runner.run(lines, report)
 
 
-def wrap(line, width=80):
+def _wrap(line, width=80):
     """A dataset line over several lines: the engine reads a line that begins with a blank
     as the continuation of the dataset above. A list longer than a line goes on after one
     of its commas (the engine cuts a line at 132 characters)."""
@@ -231,8 +235,8 @@ def _assigned_case(reactants, problem, p, rho, o_f, phi, only, omit, insert, tra
         raise ValueError(f"p: a {problem} problem is assigned by density rho, not pressure")
     if not by_volume and rho is not None:
         raise ValueError(f"rho: a {problem} problem is assigned by pressure p, not density")
-    options(transport, trace)  # checks trace
-    return {"problem": problem, "items": items, "species": species_datasets(only, omit, insert),
+    _options(transport, trace)  # checks trace
+    return {"problem": problem, "items": items, "species": _species_datasets(only, omit, insert),
             "transport": flag("transport", transport), "trace": trace, "by_volume": by_volume}
 
 
@@ -257,9 +261,11 @@ def _assigned_label(case, h, u, s):
 
 
 @_documented(insert=True)
-def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, phi=None,
-                h=None, u=None, s=None, transport=False, only=None, omit=None, insert=None,
-                trace=None, report=False):
+def equilibrium(reactants: Reactants, problem: str = "tp", *, p: Values = None, rho: Values = None,
+                t: Values = None, o_f: Values = None, phi: Values = None, h: Values = None,
+                u: Values = None, s: Values = None, transport: bool = False, only: Names = None,
+                omit: Names = None, insert: Names = None, trace: float | None = None,
+                report: bool = False, recover: bool = False) -> results.Result:
     """Chemical equilibrium of the products of reactants at an assigned state.
 
     problem: "tp", "hp", "sp" (pressure p in bar) or "tv", "uv", "sv" (density rho in
@@ -269,8 +275,12 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
     reactants' own amounts. Lists (of any length) give one row per combination (ratio,
     then pressure or density, then temperature). The points are solved in one engine
     call, each from the point before; report=True runs each point as keyword input of its
-    own instead and keeps the engine's report (Result.report). For states that are no
-    grid, see equilibrium_points."""
+    own instead and keeps the engine's report (Result.report). recover=True solves the
+    points that failed with the iteration limit, a singular matrix or the low-temperature
+    message again with condensed species inserted, as the vorel command does (column
+    "inserted", Result.recoveries; see vorel.recovery). For states that are no grid, see
+    equilibrium_points."""
+    recover = flag("recover", recover)
     case = _assigned_case(reactants, problem, p, rho, o_f, phi, only, omit, insert, transport, trace)
     problem = case["problem"]
     state_name = "rho" if case["by_volume"] else "p"
@@ -289,7 +299,7 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
         assigned = one(name, given, signed=True)
     else:
         assigned = None
-    ratios = mixture(o_f, phi)
+    ratios = _mixture(o_f, phi)
     if not flag("report", report):
         import numpy as np
 
@@ -301,7 +311,10 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
             points["o_f" if label == "o/f" else "phi"] = ratio_of
         if name:
             points[name] = np.full(len(state_of), assigned)
-        return results.Result.from_batch(*_solve_points(case, points), case["transport"], ("o_f", "p_bar", "t_K"))
+        front, got = _solve_points(case, points)
+        result = results.Result.from_batch(front, got, case["transport"], ("o_f", "p_bar", "t_K"))
+        return _recovered(result, reactants, problem, name, given, only, omit, insert, transport, trace) \
+            if recover else result
     keywords = []
     if name:
         keywords.append(f"{name}/r={number(assigned * 1000.0 / RR)}")
@@ -310,18 +323,52 @@ def equilibrium(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, 
     rows, reports = [], []
     for ratio, state in itertools.product(ratios, states):
         for temperature in temperatures or [None]:
-            prob = f"prob {problem} {state_label}={number(state)}" + ratio_text(ratio)
+            prob = f"prob {problem} {state_label}={number(state)}" + _ratio_text(ratio)
             if temperature is not None:
                 prob += f" t,k={number(temperature)}"
             if keywords:
                 prob += " " + " ".join(keywords)
-            run = run_prob(prob, case["items"], case["species"], case["transport"], trace)
-            station = station_fields(ratio)
+            run = _run_prob(prob, case["items"], case["species"], case["transport"], trace)
+            station = _station_fields(ratio)
             station.update({state_column: state})
             station.update(t_K=temperature, _station="point")
             rows += _read(run, [station], case["transport"])
             reports.append(run.report)
-    return results.Result(rows, reports, ("o_f", "p_bar", "t_K"))
+    result = results.Result(rows, reports, ("o_f", "p_bar", "t_K"))
+    return _recovered(result, reactants, problem, name, given, only, omit, insert, transport, trace) \
+        if recover else result
+
+
+def _recovered(result, reactants, problem, name, given, only, omit, insert, transport, trace):
+    """The result with its recoverable failed points solved again with condensed species
+    inserted (vorel.recovery.recover_rows), each try as equilibrium_points of those rows;
+    the engine's state is still that of the call that made the result."""
+    from vorel import recovery
+
+    table = result.table
+    by_volume = problem in ("tv", "uv", "sv")
+    state_column = "rho_kg_m3" if by_volume else "p_bar"
+
+    def retry(rows, names):
+        part = table.iloc[rows]
+        states = {"rho" if by_volume else "p": list(part[state_column])}
+        temperatures = list(part["t_K"])
+        if not all(math.isnan(x) for x in temperatures):
+            states["t"] = temperatures
+        for column in ("o_f", "phi"):
+            if column in part.columns and not part[column].isna().all():
+                states[column] = list(part[column])
+                break
+        if name:
+            states[name] = given
+        inserts = [insert] if isinstance(insert, str) else list(insert or [])
+        return equilibrium_points(reactants, problem, **states, transport=transport, only=only, omit=omit,
+                                  insert=inserts + [n for n in names if n not in inserts], trace=trace).table
+
+    table, accounts = recovery.recover_rows(table, retry, problem[0] == "t", _runner.LIBRARY_TEXT)
+    out = results.Result.from_columns({c: table[c].to_numpy() for c in table.columns}, result.keys, result.report)
+    out.recoveries = accounts
+    return out
 
 
 # The arguments of equilibrium_points that may give one value per point.
@@ -329,9 +376,11 @@ POINT_ARGUMENTS = ("p", "rho", "t", "o_f", "phi", "h", "u", "s")
 
 
 @_documented(insert=True)
-def equilibrium_points(reactants, problem="tp", *, p=None, rho=None, t=None, o_f=None, phi=None,
-                       h=None, u=None, s=None, transport=False, only=None, omit=None, insert=None,
-                       trace=None):
+def equilibrium_points(reactants: Reactants, problem: str = "tp", *, p: Values = None, rho: Values = None,
+                       t: Values = None, o_f: Values = None, phi: Values = None, h: Values = None,
+                       u: Values = None, s: Values = None, transport: bool = False, only: Names = None,
+                       omit: Names = None, insert: Names = None,
+                       trace: float | None = None) -> results.Result:
     """equilibrium() at given states rather than a grid: each of p, rho, t, o_f, phi, h,
     u and s is one number for every point or an array of one value per point (the arrays
     of equal length), so point i is (o_f[i], p[i], t[i], ...). The points are solved in one
@@ -350,8 +399,9 @@ def equilibrium_points(reactants, problem="tp", *, p=None, rho=None, t=None, o_f
         raise ValueError(f"{state_name} is missing")
     if case["problem"][0] == "t" and t is None:
         raise ValueError("t is missing")
-    points, refused = {}, {}
-    checks = {state_name: {}, "t": {}, "o_f": {}, "phi": {}}
+    points: dict = {}
+    refused: dict = {}
+    checks: dict = {state_name: {}, "t": {}, "o_f": {}, "phi": {}}
     if name:
         checks[name] = {"positive": False} if name == "s" else {"signed": True}
     for key, how in checks.items():
@@ -391,12 +441,12 @@ def _solve_points(case, points, refused=None):
             prob += f" t,k={number(t[0])}"
         if name:
             prob += f" {name}/r={number(assigned[0])}"
-        lines = (wrap(prob) + _reactants.dataset(case["items"]) + case["species"]
-                 + options(case["transport"], case["trace"]) + ["end"])
+        lines = (_wrap(prob) + _reactants.dataset(case["items"]) + case["species"]
+                 + _options(case["transport"], case["trace"]) + ["end"])
         got = _runner.batch_assigned(lines, state, oxf=oxf, phi=phi, t=t if problem[0] == "t" else None,
                                      assigned=assigned)
         if got is None:
-            from vorel import outcome
+            from vorel._runner import outcome
 
             got = results.failed_batch(len(state), *results.case_message(outcome()))
     if got is None:  # no point to solve: every one was refused
@@ -433,13 +483,17 @@ def _given(ratios):
 
 
 @_documented(insert=True)
-def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), frozen=False,
-           nfz=1, acat=None, ma=None, transport=False, t_estimate=None, only=None, omit=None,
-           insert=None, trace=None, report=False):
+def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: Values = None,
+           pi_p: Values = (), sub: Values = (), sup: Values = (), pe: Values = (), frozen: bool = False,
+           nfz: int = 1, acat: float | None = None, ma: float | None = None, transport: bool = False,
+           t_estimate: float | None = None, only: Names = None, omit: Names = None, insert: Names = None,
+           trace: float | None = None, report: bool = False) -> results.Result:
     """Theoretical rocket performance, one table row per station.
 
     pc: chamber pressures (bar); o_f or phi: mixture ratios; pi_p: chamber-to-exit pressure
-    ratios Pinf/P; sub, sup: subsonic and supersonic area ratios A/At. Equilibrium expansion
+    ratios Pinf/P; sub, sup: subsonic and supersonic area ratios A/At; pe: exit pressures
+    (bar), the exits of optimum expansion for those ambient pressures (labelled
+    "pe=..."; the pressure ratio Pc/pe of each chamber pressure). Equilibrium expansion
     unless frozen=True (composition frozen at station nfz: 1 the chamber, 2 the throat).
     A finite-area combustor with acat (contraction ratio Ac/At) or ma (mass flow per
     combustor area, kg/(s m^2)); else the combustor is of infinite area. t_estimate: the
@@ -447,6 +501,12 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     report (Result.report)."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     chambers = values("pc", pc)
+    pressures = values("pe", _given(pe), allow_none=True, limit=16, above=0) or []
+    if pressures:
+        given = dict(o_f=o_f, phi=phi, pi_p=pi_p, sub=sub, sup=sup, frozen=frozen, nfz=nfz, acat=acat, ma=ma,
+                     transport=transport, t_estimate=t_estimate, only=only, omit=omit, insert=insert, trace=trace,
+                     report=report)
+        return _at_exit_pressures(reactants, chambers, pressures, given)
     exits = ([("pi/p", x) for x in values("pi_p", _given(pi_p), allow_none=True, limit=16, above=1)]
              + [("sub", x) for x in values("sub", _given(sub), allow_none=True, limit=13, above=1)]
              + [("sup", x) for x in values("sup", _given(sup), allow_none=True, limit=8, above=1)])
@@ -470,8 +530,8 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     per_run = PAGE - len(heads)
     if frozen:
         _check_freezing(nfz, len(heads) + len(exits), exits)
-    ratios = mixture(o_f, phi)
-    species = species_datasets(only, omit, insert)
+    ratios = _mixture(o_f, phi)
+    species = _species_datasets(only, omit, insert)
     transport = flag("transport", transport)
     chunks = [exits[i:i + per_run] for i in range(0, len(exits), per_run)] or [[]]
     if not report:
@@ -480,18 +540,47 @@ def rocket(reactants, *, pc=None, o_f=None, phi=None, pi_p=(), sub=(), sup=(), f
     rows, reports = [], []
     for ratio, chamber in itertools.product(ratios, chambers):
         for n, chunk in enumerate(chunks):
-            run = run_prob(_rocket_prob(mode, chamber, ratio, fac, chunk), items, species, transport, trace, report)
+            run = _run_prob(_rocket_prob(mode, chamber, ratio, fac, chunk), items, species, transport, trace, report)
             got = _read(run, _rocket_stations(ratio, chamber, heads, chunk), transport, _rocket_extra)
             rows += got if n == 0 else got[len(heads):]  # later runs repeat the chamber and throat
             reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "pc_bar", "station"))
 
 
+def _at_exit_pressures(reactants, chambers, pressures, given):
+    """A rocket whose exits include exit pressures: one run per chamber pressure, the
+    exit pressure pe an exit of pressure ratio Pc/pe, its rows labelled "pe=..."; the rows
+    in the order of the other runs (mixture ratio, then chamber pressure)."""
+    import pandas as pd
+
+    ratios = list(arguments.listed(_given(given["pi_p"]) or []))
+    groups, reports = [], []
+    for chamber in chambers:
+        low = [x for x in pressures if not chamber / x > 1.0]
+        if low:
+            raise ValueError(f"pe: an exit pressure must lie below the chamber pressure, {number(chamber)} bar "
+                             f"(got {number(low[0])})")
+        got = rocket(reactants, pc=chamber, **dict(given, pi_p=ratios + [chamber / x for x in pressures]))
+        table = got.table.copy()
+        # One group of rows per mixture ratio, from its first station on; its
+        # pressure-ratio exits come in the order given, the user's pi_p first.
+        group = (table["station"] == table["station"].iloc[0]).cumsum()
+        by_ratio = table["exit"].fillna("").str.startswith("pi/p=")
+        ordinal = by_ratio.astype(int).groupby(group).cumsum()
+        named = by_ratio & (ordinal > len(ratios))
+        table.loc[named, "exit"] = [f"pe={pressures[k - len(ratios) - 1]:g}" for k in ordinal[named]]
+        groups.append([rows for _, rows in table.groupby(group, sort=True)])
+        reports.append(got.report)
+    table = pd.concat([g[r] for r in range(len(groups[0])) for g in groups], ignore_index=True)
+    columns = {c: table[c].to_numpy() for c in table.columns}
+    return results.Result.from_columns(columns, ("o_f", "pc_bar", "station"), "\n".join(r for r in reports if r))
+
+
 def _rocket_prob(mode, chamber, ratio, fac, chunk):
     """The prob dataset of one chamber condition with one page of exits."""
-    prob = f"prob rocket {mode} p,bar={number(chamber)}" + ratio_text(ratio) + fac
+    prob = f"prob rocket {mode} p,bar={number(chamber)}" + _ratio_text(ratio) + fac
     for label in ("pi/p", "sub", "sup"):
-        prob += " " + listed(label, [x for lab, x in chunk if lab == label])
+        prob += " " + _listed(label, [x for lab, x in chunk if lab == label])
     return prob
 
 
@@ -500,7 +589,7 @@ def _rocket_stations(ratio, chamber, heads, chunk):
     pressure ratio, subsonic and supersonic area ratio, each with its 1-based index."""
     order = ([e for e in chunk if e[0] == "pi/p"] + [e for e in chunk if e[0] == "sub"]
              + [e for e in chunk if e[0] == "sup"])
-    base = station_fields(ratio, pc_bar=chamber)
+    base = _station_fields(ratio, pc_bar=chamber)
     stations = [dict(base, station=h, exit=None, _station=h) for h in heads]
     counts = dict.fromkeys(("pi/p", "sub", "sup"), 0)
     for label, x in order:
@@ -536,8 +625,8 @@ def _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ra
     by_oxf = label == "o/f"
     rows = []  # (chamber, page, station number, station, the page's results, the point's resolution)
     for n, chunk in enumerate(chunks):
-        lines = (wrap(_rocket_prob(mode, pc_of[0], pairs[0][0], fac, chunk)) + _reactants.dataset(items) + species
-                 + options(transport, trace) + ["end"])
+        lines = (_wrap(_rocket_prob(mode, pc_of[0], pairs[0][0], fac, chunk)) + _reactants.dataset(items) + species
+                 + _options(transport, trace) + ["end"])
         got = _runner.batch("rocket", lines, pc_of, oxf=ratio_of if by_oxf else None,
                             phi=ratio_of if label and not by_oxf else None)
         record = _case_record() if got is None else None
@@ -573,14 +662,14 @@ def _chamber_record(got, i, names):
     messages = got["messages"]
     kinds = [None] + list(names.kinds[1:])
 
-    def listed(kind, m):
+    def _listed(kind, m):
         return [{"kind": kinds[kind], "text": messages[m]}] if m >= 0 else []
 
     points = [{"station": names.stations[pts["station"][p]], "index": int(pts["index"][p]),
                "column": int(pts["column"][p]), "status": names.statuses[pts["status"][p] - 1],
-               "kind": kinds[pts["kind"][p]], "messages": listed(int(pts["kind"][p]), int(pts["message"][p])),
+               "kind": kinds[pts["kind"][p]], "messages": _listed(int(pts["kind"][p]), int(pts["message"][p])),
                "frozen": bool(pts["frozen"][p]), "oxf": float(pts["oxf"][p])} for p in range(start, end)]
-    case = {"points": points, "messages": listed(int(got["case_kind"][i]), int(got["case_message"][i]))}
+    case = {"points": points, "messages": _listed(int(got["case_kind"][i]), int(got["case_message"][i]))}
     return {"cases": [case], "fatal": []}
 
 
@@ -678,7 +767,7 @@ def _rocket_species(pages, chunk_of, i_of, k_of, solved):
 
 
 def _case_record():
-    from vorel import outcome
+    from vorel._runner import outcome
 
     return outcome()
 
@@ -721,8 +810,9 @@ def _check_freezing(nfz, stations, exits):
 
 
 @_documented(insert=False)
-def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False,
-               only=None, omit=None, trace=None, report=False):
+def detonation(reactants: Reactants, *, p: Values = None, t: Values = None, o_f: Values = None,
+               phi: Values = None, transport: bool = False, only: Names = None, omit: Names = None,
+               trace: float | None = None, report: bool = False) -> results.Result:
     """Chapman-Jouguet detonations from initial pressures p (bar) and temperatures t (K)
     of the unburned mixture; one row per point with the burned gas and the detonation.
     o_f or phi: mixture ratios (one row per ratio, pressure and temperature). The points
@@ -734,16 +824,16 @@ def detonation(reactants, *, p=None, t=None, o_f=None, phi=None, transport=False
                          "the mixture cannot burn")
     pressures = values("p", p)
     temperatures = values("t", t)
-    ratios = mixture(o_f, phi)
-    species = species_datasets(only, omit)
+    ratios = _mixture(o_f, phi)
+    species = _species_datasets(only, omit)
     transport = flag("transport", transport)
     if not flag("report", report):
         return _detonation_batch(items, species, transport, trace, ratios, pressures, temperatures)
     rows, reports = [], []
     for ratio, p1, t1 in itertools.product(ratios, pressures, temperatures):
-        prob = f"prob det p,bar={number(p1)} t,k={number(t1)}" + ratio_text(ratio)
-        run = run_prob(prob, items, species, transport, trace)
-        station = station_fields(ratio, p1_bar=p1, t1_K=t1, _station="detonation")
+        prob = f"prob det p,bar={number(p1)} t,k={number(t1)}" + _ratio_text(ratio)
+        run = _run_prob(prob, items, species, transport, trace)
+        station = _station_fields(ratio, p1_bar=p1, t1_K=t1, _station="detonation")
         rows += [_no_detonation(row) for row in _read(run, [station], transport, _detonation_extra)]
         reports.append(run.report)
     return results.Result(rows, reports, ("o_f", "p1_bar", "t1_K"))
@@ -760,13 +850,13 @@ def _detonation_batch(items, species, transport, trace, ratios, pressures, tempe
 
     label = ratios[0][0]
     ratio_of, p_of, t_of = _product([x if label else math.nan for _, x in ratios], pressures, temperatures)
-    prob = f"prob det p,bar={number(p_of[0])} t,k={number(t_of[0])}" + ratio_text(ratios[0])
-    lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+    prob = f"prob det p,bar={number(p_of[0])} t,k={number(t_of[0])}" + _ratio_text(ratios[0])
+    lines = _wrap(prob) + _reactants.dataset(items) + species + _options(transport, trace) + ["end"]
     by_oxf = label == "o/f"
     got = _runner.batch("detonation", lines, p_of, t1=t_of, oxf=ratio_of if by_oxf else None,
                         phi=ratio_of if label and not by_oxf else None)
     if got is None:
-        from vorel import outcome
+        from vorel._runner import outcome
 
         got = results.failed_batch(len(p_of), *results.case_message(outcome()))
         got.update({key: np.full(len(p_of), math.nan) for _, key in DETONATION_COLUMNS})
@@ -813,8 +903,10 @@ def _detonation_extra(blocks, k, station):
 
 
 @_documented(insert=False)
-def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None, frozen=False,
-          reflected=False, transport=False, only=None, omit=None, trace=None, report=False):
+def shock(reactants: Reactants, *, p: Values = None, t: Values = None, u1: Values = None,
+          mach1: Values = None, o_f: Values = None, phi: Values = None, frozen: bool = False,
+          reflected: bool = False, transport: bool = False, only: Names = None, omit: Names = None,
+          trace: float | None = None, report: bool = False) -> results.Result:
     """Normal shocks into the mixture at pressure p (bar) and temperature t (K), for the
     incident shock speeds u1 (m/s) or Mach numbers mach1 (up to 8 each), with the shocked
     gas in equilibrium or (frozen=True) of frozen composition; reflected=True adds the
@@ -834,23 +926,23 @@ def shock(reactants, *, p=None, t=None, u1=None, mach1=None, o_f=None, phi=None,
     reflected = flag("reflected", reflected)
     report = flag("report", report)
     passes = [("incident", f"incd {gas}")] + ([("reflected", f"incd {gas} refl {gas}")] if reflected else [])
-    ratios = mixture(o_f, phi)
-    species = species_datasets(only, omit)
+    ratios = _mixture(o_f, phi)
+    species = _species_datasets(only, omit)
     transport = flag("transport", transport)
     composition = results.reactant_composition if frozen else results.composition
     rows, reports = [], []
     for station, flags in passes:
         def prob(ratio):
             return (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
-                    + ",".join(number(x) for x in speeds) + ratio_text(ratio) + f" {flags}")
+                    + ",".join(number(x) for x in speeds) + _ratio_text(ratio) + f" {flags}")
 
-        stations = [station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x},
+        stations = [_station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x},
                                    _station=station, _index=i, _after=("incident", i) if station == "reflected" else None)
                     for ratio in ratios for i, x in enumerate(speeds, start=1)]
         if report:
             pages = []
             for ratio in ratios:
-                run = run_prob(prob(ratio), items, species, transport, trace, report)
+                run = _run_prob(prob(ratio), items, species, transport, trace, report)
                 pages.append(run)
                 reports.append(run.report)
         else:
@@ -874,7 +966,7 @@ def _shock_pages(prob, items, species, transport, trace, ratios, p1, t1):
     label = ratios[0][0]
     ratio_of = np.array([x if label else math.nan for _, x in ratios], dtype=float)
     by_oxf = label == "o/f"
-    lines = wrap(prob) + _reactants.dataset(items) + species + options(transport, trace) + ["end"]
+    lines = _wrap(prob) + _reactants.dataset(items) + species + _options(transport, trace) + ["end"]
     got = _runner.batch("shock", lines, np.full(len(ratios), p1), t1=np.full(len(ratios), t1),
                         oxf=ratio_of if by_oxf else None, phi=ratio_of if label and not by_oxf else None)
     if got is None:

@@ -14,7 +14,9 @@ from __future__ import annotations
 
 import dataclasses
 import math
+from collections.abc import Sequence
 from dataclasses import dataclass, field
+from typing import Union
 
 from vorel import library
 from vorel.arguments import is_number, number
@@ -25,6 +27,10 @@ ROLES = {"fuel": "fuel", "oxid": "oxid", "oxidant": "oxid", "oxidizer": "oxid", 
          "name": "name"}
 BASES = ("weight", "mole")
 STANDARD_TEMPERATURE = 298.15  # K: the temperature of a reactant that gives none
+
+
+# The reactants argument of the public functions: one reactant or a list of them.
+Reactants = Union["Reactant", dict, "Sequence[Reactant | dict]"]
 
 
 @dataclass

@@ -1,16 +1,20 @@
 """Recovery of failed points: a case whose point failed is run again with condensed
 species inserted, and the points a failed first point cut off are run as cases of their
-own. The engine itself keeps its iteration and its messages (a raw py_vorel run ends as it
-always did); the recovery runs beside the user's run, each from an input file of its own
-(CASE-recoveryN.inp, with its report CASE-recoveryN.out), and each is told in the run's
-result: what failed, what was tried and what came of it.
+own. The engine's own second attempts (a carried point tried again from a fresh estimate,
+a fresh gas phase, a bracketing scan) run in every run; the recovery adds what only a new
+run can: inserts. For the command (vorel run) it runs beside the user's run, each from an
+input file of its own (CASE-recoveryN.inp, with its report CASE-recoveryN.out), and each
+is told in the run's result: what failed, what was tried and what came of it. For
+vorel.equilibrium(recover=True) it solves the failed rows again through the batch
+(recover_rows), with the same candidates and the same order of tries.
 
 Which points are recovered: those that failed with the iteration limit, a singular
 matrix, or the low-temperature message (kinds "iteration_limit", "singular_matrix",
 "insert_needed"), and every point a failed point left unreached.
 
-Which condensed species are inserted (the free-energy test): the condensed products the
-engine selected for the case (its elements, its only and omit lists), each at the
+Which condensed species are inserted (the free-energy test, on g/RT from the engine's own
+species functions for the case it ran): the condensed products the engine selected for
+the case (its elements, its only and omit lists), each at the
 temperatures in question (the point's temperature when it is assigned; otherwise the
 point's starting temperature and 200 to 4000 K in steps of 100 K) and the point's pressure:
 
@@ -44,7 +48,7 @@ T_ASSIGNED = ("tp", "tv")
 
 # ---------------------------------------------------------------- the species library text
 
-_library = {}
+_library: dict = {}
 
 
 def library_species(path):
@@ -83,22 +87,58 @@ def g_over_rt(intervals, t):
     return None
 
 
-def stable_condensed(products, species, temperatures, p_bar):
+def engine_g_over_rt(temperatures):
+    """g/RT of every product the engine holds for the case it ran last, through its own
+    species functions (cphs for the gases, allcon for every condensed phase) at each of
+    the temperatures: {t: {name: g/RT}}, a condensed phase only where its interval holds
+    t (the lowest of its entries there). The engine's temperature is put back after."""
+    import py_vorel
+
+    from vorel import _runner
+
+    ix, th, mr = py_vorel.indx, py_vorel.therm, py_vorel.miscr
+    out = {}
+    with _runner._lock:
+        ng, ngc = int(ix.ng[()]), int(ix.ngc[()])
+        names = [bytes(py_vorel.cdata.prod[j]).decode("latin-1").strip() for j in range(1, ngc + 1)]
+        kept = float(mr.tt[()]), float(mr.tln[()])
+        try:
+            for t in temperatures:
+                mr.tt[()], mr.tln[()] = t, math.log(t)
+                py_vorel.cphs()
+                py_vorel.allcon()
+                g = {}
+                for j, name in enumerate(names):
+                    if j >= ng and not th.temp[0, j - ng] <= t <= th.temp[1, j - ng]:
+                        continue
+                    value = float(th.h0[j] - th.s[j])
+                    g[name] = min(value, g.get(name, value))
+                out[t] = g
+        finally:
+            mr.tt[()], mr.tln[()] = kept
+    return out
+
+
+def stable_condensed(products, species, temperatures, p_bar, g=None):
     """The condensed products that pass the free-energy test (see the module's text),
-    best first."""
+    best first. g: {t: {name: g/RT}} of the products (engine_g_over_rt); without it g/RT
+    comes from the library text's intervals."""
     ln_p = math.log(p_bar) if p_bar and p_bar > 0 else 0.0
     passes = {}
     for t in temperatures:
+        def g_of(name, intervals):
+            return g[t].get(name) if g is not None else g_over_rt(intervals, t)
+
         lowest = {}  # formula: (g/RT, name) of the lowest condensed phase in its interval
         for name in products:
             formula, condensed, intervals = species.get(name, ((), False, []))
-            g = g_over_rt(intervals, t) if condensed else None
-            if g is not None and (formula not in lowest or g < lowest[formula][0]):
-                lowest[formula] = (g, name)
-        for formula, (g, name) in lowest.items():
-            vapour = [g_over_rt(iv, t) for f, c, iv in species.values() if not c and f == formula]
+            value = g_of(name, intervals) if condensed else None
+            if value is not None and (formula not in lowest or value < lowest[formula][0]):
+                lowest[formula] = (value, name)
+        for formula, (value, name) in lowest.items():
+            vapour = [g_of(n, iv) for n, (f, c, iv) in species.items() if not c and f == formula]
             vapour = [v for v in vapour if v is not None]
-            margin = g - (min(vapour) + ln_p) if vapour else 0.0
+            margin = value - (min(vapour) + ln_p) if vapour else 0.0
             if margin < 0.0 or not vapour:
                 count, best = passes.get(name, (0, 0.0))
                 passes[name] = (count + 1, min(best, margin))
@@ -380,7 +420,8 @@ def try_inserts(runner, datasets, case_record, prob=None, alone=None):
     first = lost[0] if lost else None
     temps = [first["t"]] if first and solo["problem"] in T_ASSIGNED else \
         ([first["t"]] if first and first["t"] > 0 else []) + SCAN_TEMPERATURES
-    candidates = stable_condensed(products, species, temps, first["p"] if first else 1.0)
+    candidates = stable_condensed(products, species, temps, first["p"] if first else 1.0,
+                                  g=engine_g_over_rt(temps))
     tries = [[c] for c in candidates[:SINGLE_TRIES]]
     if len(candidates) > 1:
         tries.append(candidates[:8])
@@ -404,6 +445,66 @@ def try_inserts(runner, datasets, case_record, prob=None, alone=None):
         if score == max(rec["points_assigned"], len(rec["points"])) and not failed_points(rec):
             break
     return attempts, best
+
+
+def recover_rows(table, retry, assigned_t, library_text):
+    """Recovery of an interface table whose points were solved in one engine call (the
+    engine's state still that call's): the rows that failed with a recoverable kind are
+    solved again with the free-energy test's candidates inserted, one at a time (the
+    first three), then together, each try on the rows still failed. retry(rows, inserts)
+    solves the table's rows of those indices again with those inserts and returns their
+    table. A row counts as recovered when it converged holding no inserted phase outside
+    the temperature intervals of its data. Returns the table (the recovered rows in place,
+    with the column "inserted") and one account per try: inserted, rows, recovered."""
+    import pandas as pd
+
+    lost = [i for i, (status, kind) in enumerate(zip(table["status"], table["kind"]))
+            if status == "failed" and kind in RECOVERABLE]
+    table = table.copy()
+    table["inserted"] = ""
+    if not lost:
+        return table, []
+    import py_vorel
+
+    ng, ngc = int(py_vorel.indx.ng[()]), int(py_vorel.indx.ngc[()])
+    products = [bytes(py_vorel.cdata.prod[j]).decode("latin-1").strip() for j in range(ng + 1, ngc + 1)]
+    species = library_species(library_text)
+    first = table.iloc[lost[0]]
+    t0 = float(first["t_K"]) if "t_K" in table.columns else math.nan
+    p0 = float(first["p_bar"]) if "p_bar" in table.columns and math.isfinite(first["p_bar"]) else 1.0
+    temps = [t0] if assigned_t else ([t0] if math.isfinite(t0) and t0 > 0 else []) + SCAN_TEMPERATURES
+    candidates = stable_condensed(products, species, temps, p0, g=engine_g_over_rt(temps))
+    tries = [[c] for c in candidates[:SINGLE_TRIES]] + ([candidates[:8]] if len(candidates) > 1 else [])
+    accounts = []
+    for names in tries:
+        if not lost:
+            break
+        got = retry(lost, names).reset_index(drop=True)
+        recovered = []
+        for k, i in enumerate(lost):
+            row = got.iloc[k]
+            if row["status"] != "converged":
+                continue
+            t = float(row["t_K"])
+            beyond = [n for n in names if row.get("x_" + n, 0.0) > 0.0
+                      and not any(lo <= t <= hi for lo, hi, *_ in species.get(n, ((), False, []))[2])]
+            if beyond:
+                continue
+            for column in got.columns:
+                if column not in table.columns:
+                    # a new species column: 0 in the rows with results
+                    table[column] = [0.0 if s != "failed" else math.nan for s in table["status"]]
+                table.at[i, column] = row[column]
+            for column in table.columns:
+                if column.startswith("x_") and column not in got.columns:
+                    table.at[i, column] = 0.0  # a species the retry's results do not hold
+            table.at[i, "inserted"] = " ".join(names)
+            recovered.append(i)
+        accounts.append({"inserted": names, "rows": list(lost), "recovered": recovered})
+        lost = [i for i in lost if i not in recovered]
+    species_columns = sorted(c for c in table.columns if c.startswith("x_"))
+    others = [c for c in table.columns if not c.startswith("x_")]
+    return pd.DataFrame(table[others + species_columns]), accounts
 
 
 def remaining_cases(datasets, case_record):

@@ -38,6 +38,7 @@ ratios across the shock.
 from __future__ import annotations
 
 import math
+from typing import Any
 
 RR = 8314.51  # J/(kmol K): the engine's gas constant
 # The engine's transport units, millipoise and mW/(cm K), in SI
@@ -150,6 +151,8 @@ class Result:
     `report` (the engine's report text of every run, in order), `failed` (the rows whose
     status is not "converged", with the engine's message), `units` (column to unit)."""
 
+    recoveries: list = []  # the tries of a recover=True call (vorel.recovery.recover_rows)
+
     def __init__(self, rows, reports, keys):
         self._rows = rows  # as read: a sweep lays out the rows of all its points together
         self.columns, self._filled = table_layout(rows)
@@ -215,7 +218,8 @@ class Result:
     def __repr__(self):
         return f"<vorel.Result: {len(self.table)} rows, {len(self.failed)} not converged>"
 
-    def plot(self, x, y, path=None, ax=None, by=None, station=None, **style):
+    def plot(self, x: str, y: str | list[str], path: str | None = None, ax: Any = None, by: str | None = None,
+             station: str | None = None, **style: Any) -> Any:
         """Draws y (a column name or a list of them) against x; with by, one line per
         value of that column; rows of one station kind (station; the exits by default).
         Saves a PNG when path is given; returns the axes."""
@@ -269,7 +273,7 @@ def with_refused(got, keep, refused):
     return out
 
 
-_NAMES = {}
+_NAMES: dict = {}
 
 
 def _outcome_names():

@@ -21,8 +21,16 @@ import multiprocessing
 import os
 from concurrent.futures import ALL_COMPLETED, FIRST_COMPLETED, ProcessPoolExecutor, ThreadPoolExecutor, wait
 from concurrent.futures.process import BrokenProcessPool
+from typing import TYPE_CHECKING, Any
 
 from vorel.results import STATUS, failed_row, table_layout
+
+if TYPE_CHECKING:
+    from collections.abc import Callable, Sequence
+
+    import pandas as pd
+
+    from vorel.results import Result
 
 ERROR = "error"  # the kind of a row whose call raised
 # Points of a grid that vorel.equilibrium solves in one engine call: so many that a chunk
@@ -360,7 +368,8 @@ def local_cores():
         return os.cpu_count() or 1
 
 
-def sweep(func, grid, *, processes=None, client=None, progress=True, **fixed):
+def sweep(func: Callable[..., Result], grid: dict[str, Sequence], *, processes: int | None = None,
+          client: Any = None, progress: bool = True, **fixed: Any) -> pd.DataFrame:
     """Runs func(**fixed, **point) for every point of the product of grid's lists (the
     first list outermost) and returns one DataFrame: per point its rows, with the grid's
     parameters as the first columns, in grid order. processes: worker processes (default:

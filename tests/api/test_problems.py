@@ -318,6 +318,21 @@ def test_lists_of_full_precision_go_over_continuation_lines_after_a_comma():
     table = vorel.shock(ARGON_MIX, p=0.05, t=296, u1=speeds).table
     assert (table["status"] == "converged").all()
     assert table["u1_m_s"].tolist() == speeds.tolist()
-    from vorel.problems import wrap
+    from vorel.problems import _wrap as wrap
     lines = wrap("prob tp p,bar=" + ",".join(repr(float(p)) for p in np.geomspace(0.1, 1000, 26)))
     assert max(len(line) for line in lines) <= 80 and all(line.startswith("     ") for line in lines[1:])
+
+
+def test_a_species_list_longer_than_a_line_keeps_every_name():
+    """An only list of 14 names goes over three lines of one dataset: a second only
+    dataset would replace the first's names (here leaving no oxygen-free carbon path, a
+    singular case)."""
+    only = "H H2 O O2 OH H2O HO2 H2O2 C CO CO2 CH4 CH2O CH3".split()
+    ch4_o2 = [Reactant("CH4", temperature=298.15), Reactant("O2(L)", role="oxid", temperature=90.188)]
+    table = vorel.equilibrium(ch4_o2, p=50, t=3000, o_f=3.4, only=only).table
+    assert table["status"].tolist() == ["converged"]
+    species = {c[2:] for c in table.columns if c.startswith("x_")}
+    assert species <= set(only) and {"H", "CO2", "CH2O"} <= species
+    from vorel.problems import _species_datasets as species_datasets
+    lines = species_datasets(only=only)
+    assert lines[0].startswith("only ") and all(line.startswith("     ") for line in lines[1:])

@@ -143,7 +143,7 @@ def test_vorel_run_compiles_the_transport_library_beside_the_species_library(tmp
     import shutil
     import subprocess
 
-    from vorel import cli
+    from vorel import _runner
 
     case = tmp_path / "h2o2_transport.inp"
     shutil.copy(os.path.join(ROOT, "examples", "h2o2_transport.inp"), case)
@@ -153,14 +153,14 @@ def test_vorel_run_compiles_the_transport_library_beside_the_species_library(tmp
     first = vorel("run", str(case))
     assert first.returncode == 0, first.stderr
     lib = tmp_path / "trans.lib"
-    count = sum(1 for line in open(cli.TRANSPORT_TEXT) if line[34:35] == "V")
-    assert cli.transport_entries(str(lib)) == count
+    count = sum(1 for line in open(_runner.TRANSPORT_TEXT) if line[34:35] == "V")
+    assert _runner.transport_entries(str(lib)) == count
     report = (tmp_path / "h2o2_transport.out").read_text()
     assert " TRANSPORT PROPERTIES (GASES ONLY)" in report and "ERROR" not in report
 
     # A transport library older than the bundled text is compiled again, and so is the
     # species library with it (one run compiles both).
-    old = os.path.getmtime(cli.TRANSPORT_TEXT) - 10
+    old = os.path.getmtime(_runner.TRANSPORT_TEXT) - 10
     os.utime(lib, (old, old))
     again = vorel("run", str(case))
     assert again.returncode == 0 and again.stdout.startswith("species library compiled: ")

@@ -15,7 +15,7 @@ import sys
 import pytest
 
 import py_vorel
-from vorel import cli, outcome
+from vorel import _runner, cli, outcome
 
 H2_O2 = "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100 t,k=298.15"
 CASE = ["prob tp p,bar=1 t,k=1000,3000 o/f=8", H2_O2, "outp siunit transport", "end"]
@@ -128,7 +128,7 @@ def bundled_thermo():
 
 def bundled_entries(count):
     """The first count entries of the bundled transport text."""
-    lines = open(cli.TRANSPORT_TEXT, encoding="ascii").read().split("\n")
+    lines = open(_runner.TRANSPORT_TEXT, encoding="ascii").read().split("\n")
     out, k = [], 0
     for _ in range(count):
         n = int(lines[k][35]) + int(lines[k][37])

@@ -165,6 +165,50 @@ def test_free_energy_test_picks_the_stable_phase():
     assert recovery.stable_condensed(["H2O(cr)", "H2O(L)"], species, [600.0], 1.0) == []
 
 
+def test_the_engine_gives_the_free_energies_of_the_library_text():
+    """The free-energy test takes g/RT from the engine's own species functions for the
+    case it ran last: the same values as the library text's intervals, and the same
+    candidates."""
+    reactants = [vorel.Reactant("CH4"), vorel.Reactant("O2", "oxid")]
+    vorel.equilibrium(reactants, "tp", p=1, t=300, o_f=4)
+    species = recovery.library_species(cli.LIBRARY_TEXT)
+    temperatures = [250.0, 350.0, 600.0, 2500.0]
+    engine = recovery.engine_g_over_rt(temperatures)
+    for t in temperatures:
+        assert len(engine[t]) > 20
+        for name, g in engine[t].items():
+            text = recovery.g_over_rt(species[name][2], t)
+            if text is None:  # a gas below its data: the engine carries its first range on
+                assert not species[name][1]
+                continue
+            assert g == pytest.approx(text, rel=1e-12, abs=1e-9), (name, t)
+    products = ["H2O(cr)", "H2O(L)", "C(gr)"]
+    for t, p in ((250.0, 1.0), (350.0, 1.0), (350.0, 0.01)):
+        assert (recovery.stable_condensed(products, species, [t], p, g=engine)
+                == recovery.stable_condensed(products, species, [t], p))
+
+
+def test_equilibrium_recovers_a_cold_point_as_the_command_does(cases):
+    """CH4/O2 at 250 K fails alone; recover=True brings it through with the insert the
+    command keeps, to the command's numbers."""
+    reactants = [vorel.Reactant("CH4"), vorel.Reactant("O2", "oxid")]
+    plain = vorel.equilibrium(reactants, "tp", p=1, t=[250, 300], o_f=4)
+    assert plain.table["kind"].iloc[0] in recovery.RECOVERABLE
+    got = vorel.equilibrium(reactants, "tp", p=1, t=[250, 300], o_f=4, recover=True)
+    table = got.table
+    assert list(table["status"]) == ["converged", "converged"] and list(table["inserted"]) == ["C(gr)", ""]
+    assert got.recoveries == [{"inserted": ["C(gr)"], "rows": [0], "recovered": [0]}]
+    command = cli.run(str(cases["cold"]))
+    (account,) = command["recoveries"]
+    assert account["recovered"] and account["inserted"] == ["C(gr)"]
+    (printed,) = cli.report_tables_of(account["report"])
+    for name in ("H2O(cr)", "CO2", "O2", "H2O"):
+        # as printed: five decimals
+        assert table[f"x_{name}"].iloc[0] == pytest.approx(float(printed[f"x_{name}"].iloc[0]), abs=5.1e-6)
+    # the row converged at 300 K is the plain call's own
+    assert table.iloc[1]["x_H2O(L)"] == plain.table.iloc[1]["x_H2O(L)"]
+
+
 def test_warnings_of_a_successful_run_are_passed_on(cases):
     case = cases["water"]
     done = vorel_command("run", "--quiet", str(case))

@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from vorel import cli
+from vorel import _runner, cli
 
 ROOT = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir)
 EXAMPLES = os.path.join(ROOT, "examples")
@@ -74,7 +74,7 @@ def test_compile_writes_only_the_library(tmp_path):
     done = vorel("compile", "--quiet", cwd=tmp_path)
     assert done.returncode == 0 and done.stdout == "", done.stderr
     assert sorted(os.listdir(tmp_path)) == ["thermo.lib", "trans.lib"]  # its scratch files went with it
-    assert cli.library_date(str(tmp_path / "thermo.lib")) == cli.text_date(cli.LIBRARY_TEXT)
+    assert cli.library_date(str(tmp_path / "thermo.lib")) == _runner.text_date(cli.LIBRARY_TEXT)
     done = vorel("compile", str(tmp_path))
     assert done.stdout == f"species library compiled: {tmp_path / 'thermo.lib'}\n"
 
@@ -134,7 +134,7 @@ def test_library_that_does_not_compile(tmp_path, monkeypatch):
     text = open(cli.LIBRARY_TEXT).read().split("\n")
     text[3] = text[3][:60] + "not a number"  # the first range line: its last fields unreadable
     bad.write_text("\n".join(text))
-    monkeypatch.setattr(cli, "LIBRARY_TEXT", str(bad))
+    monkeypatch.setattr(_runner, "LIBRARY_TEXT", str(bad))
     with pytest.raises(cli.CommandError, match=r"compiling the species library failed: ERROR IN PROCESSING thermo.inp"
                                                r" AT OR NEAR Al\(cr\)"):
         cli.compile_library(str(tmp_path))

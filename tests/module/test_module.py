@@ -23,7 +23,12 @@ def test_attributes_in_creation_order():
 
 
 def test_versions_error_and_doc():
-    assert py_vorel.__version__ == "2.2.4"
+    # one release, written in pyproject.toml: the package's, the module's and the banner's
+    from importlib import metadata
+
+    import vorel
+
+    assert py_vorel.__version__ == metadata.version("vorel") == vorel.__version__
     assert py_vorel.__numpy_build_version__.startswith("2.")
     err = py_vorel._py_vorel_error
     assert issubclass(err, Exception) and err.__module__ == "py_vorel" and err.__name__ == "error"
