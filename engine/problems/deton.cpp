@@ -47,11 +47,6 @@ struct Unburned {
 
 using Columns = Unburned[max_points + 1];
 
-void row(std::string_view label, int decimals, const Real* x) {
-  same_decimals(decimals);
-  write_row(label, x);
-}
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 bool begins(std::string_view name, std::string_view head) { return name.substr(0, head.size()) == head; }
 
@@ -106,20 +101,20 @@ void write_page(const Columns& col, bool& page_written) {
 
   report("(/' UNBURNED GAS'/)");
   for (int i = 1; i <= npt; ++i) inpt.v(i) = si ? col[i].p1 : col[i].p1 * atm_per_bar;
-  row(si ? "P1, BAR" : "P1, ATM", 4, inpt.v.data());
+  write_row(si ? "P1, BAR" : "P1, ATM", 4, inpt.v.data());
   for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].t1;
-  row("T1, K", 2, miscr.x.data());
+  write_row("T1, K", 2, miscr.x.data());
   for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].h1;
-  row(si ? "H1, KJ/KG" : "H1, CAL/G", 2, miscr.x.data());
+  write_row(si ? "H1, KJ/KG" : "H1, CAL/G", 2, miscr.x.data());
   for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].m1;
-  row("M1, (1/n)", 3, miscr.x.data());
+  write_row("M1, (1/n)", 3, miscr.x.data());
   for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].gamma1;
-  row("GAMMA1", 4, miscr.x.data());
+  write_row("GAMMA1", 4, miscr.x.data());
   for (int i = 1; i <= npt; ++i) {
     rockt.sonvel(i) = std::sqrt(miscr.rr * col[i].gamma1 * col[i].t1 / col[i].m1);
     miscr.x(i) = rockt.sonvel(i);
   }
-  row("SON VEL1,M/SEC", 1, miscr.x.data());
+  write_row("SON VEL1,M/SEC", 1, miscr.x.data());
 
   // out2 leaves the burned gas's sound speed in rockt.sonvel.
   report("(/' BURNED GAS'/)");
@@ -128,21 +123,21 @@ void write_page(const Columns& col, bool& page_written) {
 
   report("(/' DETONATION PARAMETERS'/)");
   for (int i = 1; i <= npt; ++i) inpt.v(i) = prtout.ppp(i) / col[i].p1;
-  row("P/P1", 3, inpt.v.data());
+  write_row("P/P1", 3, inpt.v.data());
   for (int i = 1; i <= npt; ++i) rockt.pcp(i) = prtout.ttt(i) / col[i].t1;
-  row("T/T1", 3, rockt.pcp.data());
+  write_row("T/T1", 3, rockt.pcp.data());
   for (int i = 1; i <= npt; ++i) miscr.x(i) = prtout.wm(i) / col[i].m1;
-  row("M/M1", 4, miscr.x.data());
+  write_row("M/M1", 4, miscr.x.data());
   for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].rho_ratio;
-  row("RHO/RHO1", 4, miscr.x.data());
+  write_row("RHO/RHO1", 4, miscr.x.data());
   for (int i = 1; i <= npt; ++i) miscr.x(i) = rockt.vmoc(i);
-  row("DET MACH NUMBER", 4, miscr.x.data());
+  write_row("DET MACH NUMBER", 4, miscr.x.data());
   // The wave's speed: the burned gas leaves at its sound speed, rho/rho1 times slower.
   for (int i = 1; i <= npt; ++i) {
     rockt.sonvel(i) *= col[i].rho_ratio;
     miscr.x(i) = rockt.sonvel(i);
   }
-  row("DET VEL,M/SEC", 1, miscr.x.data());
+  write_row("DET VEL,M/SEC", 1, miscr.x.data());
 
   store_plot_values(col, npt);
   out3();
@@ -273,6 +268,24 @@ ColumnEnd detonation_column(Unburned& u, int k) {
   return ColumnEnd::solved;
 }
 
+// After a column: the page is written when its temperature's last pressure is done or
+// it is full; otherwise the next column starts from this one's composition.
+void next_column(const Columns& col, bool& page_written, bool last_pressure, bool last_temperature) {
+  if (last_pressure && (last_temperature || miscr.tt == 0.0)) {
+    write_page(col, page_written);
+    if (!last_temperature) indx.npt = 1;  // the next temperature starts a page (newof starts each ratio's)
+  } else if (indx.npt == max_points) {
+    write_page(col, page_written);
+    indx.npt = 1;
+  } else if (indx.npt <= 0) {
+    indx.npt = 1;  // the page's first column was given up: it starts again
+  } else {
+    misci.isv = indx.npt == 1 ? -1 : indx.npt;
+    indx.npt += 1;
+    seten();
+  }
+}
+
 }  // namespace
 
 void deton() {
@@ -316,20 +329,7 @@ void deton() {
           ratio_stopped = true;
           continue;
         }
-
-        if (ip == np && (it == nt || miscr.tt == 0.0)) {
-          write_page(col, page_written);
-          if (it != nt) indx.npt = 1;  // the next temperature starts a page (newof starts each ratio's)
-        } else if (indx.npt == max_points) {
-          write_page(col, page_written);
-          indx.npt = 1;
-        } else if (indx.npt <= 0) {
-          indx.npt = 1;  // the page's first column was given up: it starts again
-        } else {
-          misci.isv = indx.npt == 1 ? -1 : indx.npt;
-          indx.npt += 1;
-          seten();
-        }
+        next_column(col, page_written, ip == np, it == nt);
       }
     }
   }

@@ -67,11 +67,6 @@ enum class Trial {
   frozen_gas2,       // the composition of gas 2 (an equilibrium incident shock's)
 };
 
-void row(std::string_view label, int decimals, const Real* x) {
-  same_decimals(decimals);
-  write_row(label, x);
-}
-
 constexpr std::string_view out_of_range_layout = "(/' TEMPERATURE=',E12.4,' IS OUT OF EXTENDED RANGE FOR POINT',I5,' (SHCK)')";
 
 // The shocked gas of point k left the range: the point is dropped (failed) or the last
@@ -179,9 +174,9 @@ void write_initial_gas(bool equilibrium) {
   report("(/' INITIAL GAS (1)')");
   const int npt = clamped(indx.npt, max_points);
   for (int i = 1; i <= npt; ++i) miscr.x(i) = shocks.mach1(i);
-  row("MACH NUMBER1", 4, miscr.x.data());
+  write_row("MACH NUMBER1", 4, miscr.x.data());
   for (int i = 1; i <= npt; ++i) miscr.x(i) = shocks.u1(i);
-  row("U1, M/SEC", 2, miscr.x.data());
+  write_row("U1, M/SEC", 2, miscr.x.data());
   out2();
 }
 
@@ -201,20 +196,20 @@ void write_shocked_gas(const ShockCall& call, Shock shock, Trial trial) {
     for (int i = 1; i <= npt; ++i) miscr.x(i) = call.result[i].*member;
   };
   fill(&Result::ub);
-  row(std::string("U") + b + ", M/SEC", 2, miscr.x.data());
+  write_row(std::string("U") + b + ", M/SEC", 2, miscr.x.data());
   out2();
   if (miscl.trnspt) out4();
   report("()");
   fill(&Result::p);
-  row(std::string("P") + b + "/P" + a, 3, miscr.x.data());
+  write_row(std::string("P") + b + "/P" + a, 3, miscr.x.data());
   fill(&Result::t);
-  row(std::string("T") + b + "/T" + a, 3, miscr.x.data());
+  write_row(std::string("T") + b + "/T" + a, 3, miscr.x.data());
   fill(&Result::m);
-  row(std::string("M") + b + "/M" + a, 4, miscr.x.data());
+  write_row(std::string("M") + b + "/M" + a, 4, miscr.x.data());
   fill(&Result::rho);
-  row(std::string("RHO") + b + "/RHO" + a, 4, miscr.x.data());
+  write_row(std::string("RHO") + b + "/RHO" + a, 4, miscr.x.data());
   fill(&Result::v);
-  row(incident ? "V2, M/SEC" : "U5+V2,M/SEC", 2, miscr.x.data());
+  write_row(incident ? "V2, M/SEC" : "U5+V2,M/SEC", 2, miscr.x.data());
 
   if (eq) {
     out3();
@@ -241,40 +236,191 @@ void write_shocked_gas(const ShockCall& call, Shock shock, Trial trial) {
 
 enum class Outcome { stored, dropped, stopped };
 
-// One shock at point k from gas `ahead` at speed ua: the estimate, the iteration and the
-// stored result. Stored: the point is done (also after 60 iterations, with the warning).
-// Dropped: the temperature ratio left the range (point removed). Stopped: a trial state
-// failed or the result is out of range (the point stays as the last column).
-Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock shock, Trial trial) {
-  const bool incident = shock == Shock::incident;
-  const double R = miscr.rr;
-  const double pa = ahead.p, ta = ahead.t, ma = ahead.m, ha = ahead.h;
-  const double mu = ma * ua * ua / (R * ta);
-  const double t_max = shock_temperature_margin * therm.tg(4) / ta;
+// The shocked gas at the trial state miscr.tt, miscr.pp of point k: h/R per kilogram,
+// cp/R per kilogram, molecular weight and the two derivatives of the volume.
+struct TrialGas {
+  double h = 0, cp = 0, m = 0, dlvpt = -1.0, dlvtp = 1.0;
+};
+enum class TrialEnd { ok, stopped, rejected };  // rejected: hcalc refused the state
 
-  double p, t;
+// The first estimate of P_b/P_a and T_b/T_a (p, t): from the ideal-gas jump for an
+// incident shock (in equilibrium, the temperature of the gas at that pressure with all
+// the kinetic energy it loses), a fixed one for a reflected shock. False when the
+// estimate's equilibrium fails (the point stops).
+bool first_estimate(int k, const Gas& ahead, double ua, double mu, bool incident, Trial trial, double& p,
+                    double& t) {
   if (incident) {
     const double g1 = ahead.gamma, m1 = shocks.mach1(k);
     p = (2.0 * g1 * m1 * m1 - g1 + 1.0) / (g1 + 1.0);
     t = (2.0 / (m1 * m1) + g1 - 1.0) * p / (g1 + 1.0);
     if (trial == Trial::equilibrium) {
-      // The shocked gas at the ideal-gas pressure with all the kinetic energy it loses.
       miscl.hp = 1;
       miscl.tp = 0;
-      miscr.hsub0 = ha + ua * ua / (2.0 * R);
-      miscr.pp = pa * p;
-      miscr.tt = ta * t;
+      miscr.hsub0 = ahead.h + ua * ua / (2.0 * miscr.rr);
+      miscr.pp = ahead.p * p;
+      miscr.tt = ahead.t * t;
       eqlbrm();
       miscl.hp = 0;
       miscl.tp = 1;
-      if (miscr.tt == 0.0) return Outcome::stopped;
-      t = miscr.tt / ta;
+      if (miscr.tt == 0.0) return false;
+      t = miscr.tt / ahead.t;
     }
   } else {
     const double b = (3.0 + mu) / 2.0;
     p = b + std::sqrt(b * b - 2.0);
     t = 2.0;
   }
+  return true;
+}
+
+// The shocked gas of the trial state, in column k of prtout: in equilibrium, with the
+// reactants' composition (hcalc), or with gas 2's (cphs on comp.en of column k).
+TrialEnd trial_gas(int k, double ma, Trial trial, TrialGas& g) {
+  if (trial == Trial::equilibrium) {
+    eqlbrm();
+    if (miscr.tt == 0.0) return TrialEnd::stopped;
+    g = {prtout.hsum(k), prtout.cpr(k), prtout.wm(k), prtout.dlvpt(k), prtout.dlvtp(k)};
+    return TrialEnd::ok;
+  }
+  miscr.tln = std::log(miscr.tt);
+  if (trial == Trial::frozen_reactants) {
+    hcalc();
+    if (miscr.tt == 0.0) return TrialEnd::rejected;
+    g.h = miscr.hsub0;
+    g.cp = inpt.cpmix;
+  } else {
+    // cphs gives every gas's Cp only outside an assigned-temperature iteration.
+    const Flag tp = miscl.tp;
+    miscl.tp = 0;
+    cphs();
+    miscl.tp = tp;
+    const int ng = clamped(indx.ng, max_gases);
+    double cpsum = 0.0, h = 0.0;
+    for (int j = 1; j <= ng; ++j) {
+      cpsum += therm.cp(j) * comp.en(j, k);
+      h += therm.h0(j) * comp.en(j, k);
+    }
+    therm.cpsum = cpsum;
+    g.cp = cpsum;
+    g.h = miscr.tt * h;
+  }
+  g.m = ma;
+  g.dlvpt = -1.0;
+  g.dlvtp = 1.0;
+  prtout.hsum(k) = g.h;
+  prtout.cpr(k) = g.cp;
+  prtout.wm(k) = g.m;
+  prtout.dlvpt(k) = g.dlvpt;
+  prtout.dlvtp(k) = g.dlvtp;
+  return TrialEnd::ok;
+}
+
+// The Newton correction of (ln p, ln t) for the conservation equations at the trial
+// state (ratio r = rho_a/rho_b): the 2x2 system, kept in miscr.g and miscr.x as the
+// engine always has.
+void newton_step(bool incident, const Gas& ahead, double ua, double mu, double p, double t, double r,
+                 const TrialGas& g, double& dlp, double& dlt) {
+  const double ta = ahead.t, ma = ahead.m, tb = miscr.tt;
+  double a11, a12, a21, a22, b1, f;
+  if (incident) {
+    a11 = -r * mu * g.dlvpt - p;
+    a12 = -r * mu * g.dlvtp;
+    b1 = r * mu + p - 1.0 - mu;
+    a21 = (g.dlvtp - 1.0) * tb / g.m - r * r * mu * ta * g.dlvpt / ma;
+    a22 = -r * r * mu * ta * g.dlvtp / ma - tb * g.cp;
+    f = 1.0 - r * r;
+  } else {
+    const double s = 1.0 / r, q = mu * s / ((s - 1.0) * (s - 1.0));
+    a11 = q * g.dlvpt - p;
+    a12 = q * g.dlvtp;
+    b1 = (p - 1.0) - q * (s - 1.0);
+    a21 = (g.dlvtp - 1.0) * tb / g.m + q * ta * g.dlvpt / ma;
+    a22 = q * ta * g.dlvtp / ma - tb * g.cp;
+    f = (s + 1.0) / (s - 1.0);
+  }
+  const double b2 = (g.h - ahead.h) - ua * ua * f / (2.0 * miscr.rr);
+  const double det = a11 * a22 - a21 * a12;
+  dlp = (b1 * a22 - b2 * a12) / det;
+  dlt = (b2 * a11 - a21 * b1) / det;
+  miscr.g(1, 1) = a11, miscr.g(1, 2) = a12, miscr.g(1, 3) = b1;
+  miscr.g(2, 1) = a21, miscr.g(2, 2) = a22, miscr.g(2, 3) = b2;
+  miscr.x(1) = dlp, miscr.x(2) = dlt, miscr.x(3) = det;
+  if (shocks.shkdbg) {
+    report("(/' G(I,J)  ',3E15.8)", {a11, a12, b1});
+    report("(/' G(I,J)  ',3E15.8)", {a21, a22, b2});
+    report("(/' X       ',2E15.8)", {dlp, dlt});
+    report("(/' HSUM HS UU U2 ',4E15.8)", {g.h, ahead.h, ua, ua * r});
+  }
+}
+
+// The point's result from the state of the last trial: the ratios and speeds, then the
+// range test, then (frozen) the state's columns of prtout.
+Outcome store_result(ShockCall& call, int k, const Gas& ahead, double ua, bool incident, Trial trial, double p,
+                     double t, double r) {
+  const double pa = ahead.p, ta = ahead.t, ma = ahead.m;
+  Result& res = call.result[k];
+  res.rho = 1.0 / r;
+  res.p = p;
+  res.t = t;
+  res.m = prtout.wm(k) / ma;
+  if (incident) {
+    res.ub = ua * r;       // the gas leaving the shock, in the shock's frame
+    res.v = ua - res.ub;   // gas 2 in the laboratory
+    call.v2[k] = res.v;
+  } else {
+    // The reflected shock moves into gas 2 (speed ua = V2 toward the end wall) and leaves
+    // gas 5 at rest: in its own frame gas 2 enters at W and gas 5 leaves at U5, with
+    // rho2 W = rho5 U5 (mass) and W = U5 + V2, so U5 = V2 r/(1 - r), its speed in the
+    // laboratory, and W = V2/(1 - r) = U5 + V2, the speed of gas 2 relative to it.
+    res.ub = ua * r / (1.0 - r);
+    res.v = ua / (1.0 - r);
+  }
+
+  const double tb = ta * t;
+  if (miscr.tt != 0.0 && trial == Trial::frozen_reactants && beyond_reactant_data()) {
+    // no column for it: its values would come from an extrapolated fit
+    indx.npt -= 1;
+    miscr.tt = 0.0;
+    return Outcome::dropped;
+  }
+  if (miscr.tt == 0.0 || tb < low_extension * therm.tg(1) || tb > high_extension * therm.tg(4)) {
+    out_of_range(tb, k, PointStatus::stopped);
+    miscr.tt = 0.0;
+    return Outcome::stopped;
+  }
+  if (trial != Trial::equilibrium) {
+    const double pb = pa * p;
+    prtout.ppp(k) = pb;
+    prtout.ttt(k) = tb;
+    prtout.vlm(k) = tb * miscr.rr / (ma * pb);
+    prtout.gammas(k) = prtout.cpr(k) / (prtout.cpr(k) - 1.0 / ma);
+    if (trial == Trial::frozen_gas2) {
+      double s = 0.0;
+      const int ng = clamped(indx.ng, max_gases);
+      for (int j = 1; j <= ng; ++j) {
+        const double en = comp.en(j, k);
+        if (en > 0.0) s += en * (therm.s(j) - std::log(en * ma * pb));
+      }
+      prtout.ssum(k) = s;
+    } else {
+      prtout.totn(k) = 1.0 / ma;
+    }
+  }
+  return Outcome::stored;
+}
+
+// One shock at point k from gas `ahead` at speed ua: the estimate, the iteration and the
+// stored result. Stored: the point is done (also after 60 iterations, with the warning).
+// Dropped: the temperature ratio left the range (point removed). Stopped: a trial state
+// failed or the result is out of range (the point stays as the last column).
+Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock shock, Trial trial) {
+  const bool incident = shock == Shock::incident;
+  const double pa = ahead.p, ta = ahead.t, ma = ahead.m;
+  const double mu = ma * ua * ua / (miscr.rr * ta);
+  const double t_max = shock_temperature_margin * therm.tg(4) / ta;
+
+  double p, t;
+  if (!first_estimate(k, ahead, ua, mu, incident, trial, p, t)) return Outcome::stopped;
   if (t > t_max) t = t_max;
 
   double lnp = std::log(p), lnt = std::log(t);
@@ -287,76 +433,13 @@ Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock sho
     }
     miscr.tt = ta * t;
     miscr.pp = pa * p;
-    double hb, cp, mb;
-    if (trial == Trial::equilibrium) {
-      eqlbrm();
-      if (miscr.tt == 0.0) return Outcome::stopped;
-      hb = prtout.hsum(k);
-      cp = prtout.cpr(k);
-      mb = prtout.wm(k);
-    } else if (trial == Trial::frozen_reactants) {
-      miscr.tln = std::log(miscr.tt);
-      hcalc();
-      if (miscr.tt == 0.0) break;  // rejected by the range test below
-      hb = prtout.hsum(k) = miscr.hsub0;
-      cp = prtout.cpr(k) = inpt.cpmix;
-      mb = prtout.wm(k) = ma;
-      prtout.dlvpt(k) = -1.0;
-      prtout.dlvtp(k) = 1.0;
-    } else {
-      // cphs gives every gas's Cp only outside an assigned-temperature iteration.
-      miscr.tln = std::log(miscr.tt);
-      const Flag tp = miscl.tp;
-      miscl.tp = 0;
-      cphs();
-      miscl.tp = tp;
-      const int ng = clamped(indx.ng, max_gases);
-      double cpsum = 0.0, h = 0.0;
-      for (int j = 1; j <= ng; ++j) {
-        cpsum += therm.cp(j) * comp.en(j, k);
-        h += therm.h0(j) * comp.en(j, k);
-      }
-      therm.cpsum = cpsum;
-      cp = prtout.cpr(k) = therm.cpsum;
-      hb = prtout.hsum(k) = miscr.tt * h;
-      mb = prtout.wm(k) = ma;
-      prtout.dlvpt(k) = -1.0;
-      prtout.dlvtp(k) = 1.0;
-    }
-    const double dlvpt = prtout.dlvpt(k), dlvtp = prtout.dlvtp(k);
-    const double tb = miscr.tt;
-    r = (ma * t) / (mb * p);
-
-    double a11, a12, a21, a22, b1, f;
-    if (incident) {
-      a11 = -r * mu * dlvpt - p;
-      a12 = -r * mu * dlvtp;
-      b1 = r * mu + p - 1.0 - mu;
-      a21 = (dlvtp - 1.0) * tb / mb - r * r * mu * ta * dlvpt / ma;
-      a22 = -r * r * mu * ta * dlvtp / ma - tb * cp;
-      f = 1.0 - r * r;
-    } else {
-      const double s = 1.0 / r, q = mu * s / ((s - 1.0) * (s - 1.0));
-      a11 = q * dlvpt - p;
-      a12 = q * dlvtp;
-      b1 = (p - 1.0) - q * (s - 1.0);
-      a21 = (dlvtp - 1.0) * tb / mb + q * ta * dlvpt / ma;
-      a22 = q * ta * dlvtp / ma - tb * cp;
-      f = (s + 1.0) / (s - 1.0);
-    }
-    const double b2 = (hb - ha) - ua * ua * f / (2.0 * R);
-    const double det = a11 * a22 - a21 * a12;
-    double dlp = (b1 * a22 - b2 * a12) / det;
-    double dlt = (b2 * a11 - a21 * b1) / det;
-    miscr.g(1, 1) = a11, miscr.g(1, 2) = a12, miscr.g(1, 3) = b1;
-    miscr.g(2, 1) = a21, miscr.g(2, 2) = a22, miscr.g(2, 3) = b2;
-    miscr.x(1) = dlp, miscr.x(2) = dlt, miscr.x(3) = det;
-    if (shocks.shkdbg) {
-      report("(/' G(I,J)  ',3E15.8)", {a11, a12, b1});
-      report("(/' G(I,J)  ',3E15.8)", {a21, a22, b2});
-      report("(/' X       ',2E15.8)", {dlp, dlt});
-      report("(/' HSUM HS UU U2 ',4E15.8)", {hb, ha, ua, ua * r});
-    }
+    TrialGas g;
+    const TrialEnd end = trial_gas(k, ma, trial, g);
+    if (end == TrialEnd::stopped) return Outcome::stopped;
+    if (end == TrialEnd::rejected) break;  // rejected by the range test of the result
+    r = (ma * t) / (g.m * p);
+    double dlp, dlt;
+    newton_step(incident, ahead, ua, mu, p, t, r, g, dlp, dlt);
     rho_previous = 1.0 / r;
 
     const double m = std::fmax(std::fabs(dlp), std::fabs(dlt));
@@ -396,57 +479,7 @@ Outcome one_point(ShockCall& call, int k, const Gas& ahead, double ua, Shock sho
       break;
     }
   }
-
-  // The result, with the state of the last trial.
-  Result& res = call.result[k];
-  res.rho = 1.0 / r;
-  res.p = p;
-  res.t = t;
-  res.m = prtout.wm(k) / ma;
-  if (incident) {
-    res.ub = ua * r;       // the gas leaving the shock, in the shock's frame
-    res.v = ua - res.ub;   // gas 2 in the laboratory
-    call.v2[k] = res.v;
-  } else {
-    // The reflected shock moves into gas 2 (speed ua = V2 toward the end wall) and leaves
-    // gas 5 at rest: in its own frame gas 2 enters at W and gas 5 leaves at U5, with
-    // rho2 W = rho5 U5 (mass) and W = U5 + V2, so U5 = V2 r/(1 - r), its speed in the
-    // laboratory, and W = V2/(1 - r) = U5 + V2, the speed of gas 2 relative to it.
-    res.ub = ua * r / (1.0 - r);
-    res.v = ua / (1.0 - r);
-  }
-
-  const double tb = ta * t;
-  if (miscr.tt != 0.0 && trial == Trial::frozen_reactants && beyond_reactant_data()) {
-    // no column for it: its values would come from an extrapolated fit
-    indx.npt -= 1;
-    miscr.tt = 0.0;
-    return Outcome::dropped;
-  }
-  if (miscr.tt == 0.0 || tb < low_extension * therm.tg(1) || tb > high_extension * therm.tg(4)) {
-    out_of_range(tb, k, PointStatus::stopped);
-    miscr.tt = 0.0;
-    return Outcome::stopped;
-  }
-  if (trial != Trial::equilibrium) {
-    const double pb = pa * p;
-    prtout.ppp(k) = pb;
-    prtout.ttt(k) = tb;
-    prtout.vlm(k) = tb * R / (ma * pb);
-    prtout.gammas(k) = prtout.cpr(k) / (prtout.cpr(k) - 1.0 / ma);
-    if (trial == Trial::frozen_gas2) {
-      double s = 0.0;
-      const int ng = clamped(indx.ng, max_gases);
-      for (int j = 1; j <= ng; ++j) {
-        const double en = comp.en(j, k);
-        if (en > 0.0) s += en * (therm.s(j) - std::log(en * ma * pb));
-      }
-      prtout.ssum(k) = s;
-    } else {
-      prtout.totn(k) = 1.0 / ma;
-    }
-  }
-  return Outcome::stored;
+  return store_result(call, k, ahead, ua, incident, trial, p, t, r);
 }
 
 // One pass over the points: every shock, then the report. False when no point remains

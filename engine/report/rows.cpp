@@ -21,6 +21,11 @@ void same_decimals(int d) {
 
 void write_row(std::string_view label, const Real* x) { write_row_from(label, x, 1); }
 
+void write_row(std::string_view label, int d, const Real* x) {
+  same_decimals(d);
+  write_row(label, x);
+}
+
 void write_row_from(std::string_view label, const Real* x, int first) {
   if (!reporting()) return;
   std::string layout;

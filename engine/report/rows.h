@@ -18,6 +18,9 @@ void same_decimals(int d);
 // Writes label and x(1..npt) with cdata.fmt as it stands.
 void write_row(std::string_view label, const Real* x);
 
+// Writes label and x(1..npt), every value with d decimals.
+void write_row(std::string_view label, int d, const Real* x);
+
 // Writes label and x(first..npt): the rows whose first points have no value, where the
 // layout stands blanks in their place.
 void write_row_from(std::string_view label, const Real* x, int first);

@@ -25,6 +25,7 @@ from __future__ import annotations
 import atexit
 import contextlib
 import fcntl
+import functools
 import math
 import os
 import re
@@ -74,7 +75,7 @@ def check_writable(directory):
 def run_engine(directory, myfile):
     """Runs the input file myfile of directory, reading it from the file; returns the
     run's outcome record (see vorel.outcome)."""
-    if any(c.isspace() for c in myfile) or len(myfile) > NAME_LENGTH:
+    if any(c.isspace() for c in myfile) or len(myfile) > capacity("file_name_length"):
         raise CommandError(f"{myfile}: a case file name must have no blanks and at most 200 characters")
     py_vorel = engine()
     with directory_lock(directory):
@@ -83,8 +84,17 @@ def run_engine(directory, myfile):
         return outcome()
 
 
-PREFIX_LENGTH = 196  # the engine keeps this much of its prefix
-NAME_LENGTH = 200  # and this much of each file name it makes from it
+PREFIX_LENGTH = 196  # the engine keeps this much of its prefix (the file names' less ".out")
+
+
+@functools.lru_cache(maxsize=None)
+def capacity(name):
+    """One of the engine's capacities, as it reports them (vorel._batch.capacities):
+    "points" of a page, "pressure_ratios", "subsonic_ratios", "supersonic_ratios",
+    "shock_points", "input_lines", "input_line_length", "file_name_length"."""
+    from vorel import _batch
+
+    return _batch.capacities[name]
 LOCK_FILE = ".vorel.lock"
 
 # The engine keeps one set of state blocks per process: its runs take turns, whichever
@@ -161,7 +171,7 @@ def engine_prefix(directory, myfile):
     names = len(os.fsencode(myfile)) + 4
     for form in forms:
         prefix = b"" if form == os.curdir else os.fsencode(form.rstrip(os.sep) + os.sep)
-        if b" " not in prefix and len(prefix) <= PREFIX_LENGTH and len(prefix) + names <= NAME_LENGTH:
+        if b" " not in prefix and len(prefix) <= PREFIX_LENGTH and len(prefix) + names <= capacity("file_name_length"):
             return prefix
     return None
 
@@ -351,8 +361,6 @@ def messages(listed):
 
 
 CASE_FILE = "api.inp"  # the input file must exist even when the lines are buffered
-MAX_LINES = 50  # the engine's input buffer
-MAX_LINE = 132  # characters of one buffered line
 
 PREFIX = "vorel-api-"
 OWNED = re.compile(r"vorel-api-(\d+)-[a-z0-9_]{8}\Z")  # mkdtemp's random part: 8 of [a-z0-9_]
@@ -415,7 +423,7 @@ def _base():
     default = tempfile.gettempdir()
     for base in (default, "/tmp", "/var/tmp", "/dev/shm"):
         path = os.path.join(os.path.abspath(base), name)
-        if (" " not in path and len(os.fsencode(path)) + ROOM + 4 <= NAME_LENGTH
+        if (" " not in path and len(os.fsencode(path)) + ROOM + 4 <= capacity("file_name_length")
                 and os.path.isdir(base) and os.access(base, os.W_OK | os.X_OK)):
             return base
     return default
@@ -525,6 +533,12 @@ class Run:
         self.lines, self.report, self.record, self.blocks = lines, report, record, blocks
 
 
+def _check_lines(lines):
+    most, length = capacity("input_lines"), capacity("input_line_length")
+    if len(lines) > most or any(len(line) > length for line in lines):
+        raise ValueError(f"the input needs at most {most} lines of {length} characters")
+
+
 def run(lines, report=True):
     """Runs the keyword lines as one input (with a report unless report is false) and
     returns a Run."""
@@ -533,8 +547,7 @@ def run(lines, report=True):
 
 
 def _run(lines, report=True):
-    if len(lines) > MAX_LINES or any(len(line) > MAX_LINE for line in lines):
-        raise ValueError(f"the input needs at most {MAX_LINES} lines of {MAX_LINE} characters")
+    _check_lines(lines)
     import py_vorel
 
     directory = workdir()
@@ -578,8 +591,7 @@ def batch(problem, lines, *arrays, **named):
     """Solves the case of the keyword lines at every state of the arrays in one engine
     call: problem is "assigned" or "detonation" (see vorel._batch); None when the case
     cannot be run, with the reason in the outcome record."""
-    if len(lines) > MAX_LINES or any(len(line) > MAX_LINE for line in lines):
-        raise ValueError(f"the input needs at most {MAX_LINES} lines of {MAX_LINE} characters")
+    _check_lines(lines)
     from vorel import _batch
 
     with _lock:

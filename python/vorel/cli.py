@@ -26,6 +26,7 @@ import argparse
 import os
 import sys
 
+from vorel import kinds
 from vorel._runner import (LIBRARY_TEXT, CommandError, check_writable, compile_library, directory_lock, engine,
                            library_date, messages, needs_compile, report_name, run_engine)
 
@@ -39,39 +40,6 @@ STATUSES = f"""exit status:
      stopped outside the species data's temperature range, or never reached) or cases
      were skipped; each such case is named on standard error with the engine's message"""
 
-# What a failure of these kinds usually asks of the user, said after the engine's message.
-INSERT_FIX = ("name the condensed species the mixture forms in an insert dataset (insert C(gr) for "
-              "carbon-rich mixtures, insert H2O(cr) below 273 K)")
-HINTS = {
-    "too_many_products": "the case's elements make more product species than a case can hold: narrow them "
-                         "with an only or omit dataset",
-    "insert_needed": "a condensed product is missing from the start: name it in an insert dataset "
-                     "(for carbon-rich mixtures: insert C(gr))",
-    "iteration_limit": INSERT_FIX + ", or start the point from a converged neighbour (a list of temperatures "
-                       "or ratios approaching it)",
-    "singular_matrix": INSERT_FIX + ", or omit the species that make the system singular",
-    "condensed_set": "the condensed phases keep changing: insert the stable one, or omit the others",
-    "electron_balance": "drop the ions option, or give a temperature at which ions matter",
-    "temperature_range": "the point lies beyond the species data: assign a state within the library's "
-                         "temperature range",
-    "frozen_range": "the frozen composition leaves its species data here: expand in equilibrium, or freeze "
-                    "later (a larger nfz)",
-    "frozen_gas_range": "the unreacted gas is taken here beyond its species data: shock it in equilibrium, "
-                        "or give reactants whose data reach this temperature (N2, O2 and Ar for Air)",
-    "missing_input": "give an existing input file",
-    "cannot_open": "run in a directory you can write, with files that are not in use",
-    "input_format": "every line must belong to a dataset: start it with a keyword (prob, reac, only, omit, "
-                    "insert, outp, end)",
-    "dataset": "correct the dataset named in the message",
-    "reactants": "correct the reactant named in the message (its formula, amount or temperature)",
-    "library": "compile the species library again (vorel compile)",
-    "storage": "narrow the case: fewer reactants, or product species chosen with an only dataset",
-    "missing_products": "name products of every element of the reactants, or check the reactants' formulas",
-    "unsolvable_state": "assign a state the products can reach",
-    "derivative_singular": "the derivatives are frozen values: insert the condensed species the mixture forms",
-}
-
-
 class Incomplete(Exception):
     """A run with results that lost points or skipped cases: one line per such case."""
 
@@ -81,9 +49,9 @@ class Incomplete(Exception):
         self.out = self.plot = None  # the report and plot file written all the same
 
 
-def with_hint(text, kind):
-    hint = HINTS.get(kind)
-    return f"{text}; {hint}" if hint else text
+def with_hint(text, kind, problem="", frozen=False):
+    said = kinds.hint(kind, problem, frozen)
+    return f"{text}; {said}" if said else text
 
 
 def case_label(c):
@@ -131,11 +99,9 @@ def case_problem(c):
         else:
             said = [m for m in first["messages"] if m["kind"] in (first["kind"], "stopped")]
             text += (", point " + str(first["number"]) if len(lost) > 1 else "") + ": "
-            # a frozen expansion's stop is its composition's, not an assigned state's
-            kind = first["kind"]
-            if kind == "temperature_range" and first.get("frozen"):
-                kind = "frozen_range" if c["problem"] == "rocket" else "frozen_gas_range"
-            text += with_hint(messages(said or first["messages"]), kind)
+            # a frozen state's stop is its composition's, not an assigned state's
+            text += with_hint(messages(said or first["messages"]), first["kind"], c["problem"],
+                              bool(first.get("frozen")))
     if c["messages"]:
         text += f": {messages(c['messages'])}"
     return text
@@ -160,7 +126,7 @@ def judge(case, out, record, accounts=(), recover=True):
         line = None if c["number"] in done else case_problem(c)
         if line and c["number"] in tried:
             line += " (the recovery above did not bring every point through)"
-        elif line and not recover and any(p["kind"] in RECOVERABLE for p in c["points"]):
+        elif line and not recover and any(p["kind"] in kinds.RECOVERABLE for p in c["points"]):
             line += " (run without --no-recover to have vorel try this)"
         if line:
             problems.append(line)
@@ -360,7 +326,6 @@ def run_case(case, quiet=False, recover=True, result=None):
     return out, plot, record, accounts
 
 
-RECOVERABLE = ("iteration_limit", "singular_matrix", "insert_needed")
 
 
 def add_options(parser, default):

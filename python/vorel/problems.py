@@ -13,7 +13,7 @@ from __future__ import annotations
 import itertools
 import math
 
-from vorel import _runner, arguments, library, results
+from vorel import _runner, arguments, kinds, library, results
 from vorel import reactants as _reactants
 from vorel.arguments import Names, Values, choice, flag, number, one, values
 from vorel.reactants import Reactants
@@ -21,8 +21,7 @@ from vorel.results import RR
 
 __all__ = ["equilibrium", "equilibrium_points", "rocket", "detonation", "shock"]
 
-KINDS = ("tp", "hp", "sp", "tv", "uv", "sv")
-PAGE = 8  # report columns of one page
+KINDS = kinds.ASSIGNED
 
 
 def _listed(label, xs):
@@ -230,7 +229,7 @@ def _assigned_case(reactants, problem, p, rho, o_f, phi, only, omit, insert, tra
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     if o_f is not None and phi is not None:
         raise ValueError("o_f and phi: give one of them")
-    by_volume = problem.endswith("v")
+    by_volume = kinds.KINDS[problem].by_volume
     if by_volume and p is not None:
         raise ValueError(f"p: a {problem} problem is assigned by density rho, not pressure")
     if not by_volume and rho is not None:
@@ -246,9 +245,9 @@ def _assigned_label(case, h, u, s):
     problem = case["problem"]
     if s is not None and problem not in ("sp", "sv"):
         raise ValueError(f"s: only sp and sv problems assign an entropy")
-    for name, value, kinds in (("h", h, ("hp",)), ("u", u, ("uv",))):
-        if value is not None and problem not in kinds:
-            raise ValueError(f"{name}: only {kinds[0]} problems take an assigned {name}")
+    for name, value, takes in (("h", h, ("hp",)), ("u", u, ("uv",))):
+        if value is not None and problem not in takes:
+            raise ValueError(f"{name}: only {takes[0]} problems take an assigned {name}")
     if problem in ("sp", "sv"):
         if s is None:
             raise ValueError("s is missing")
@@ -346,7 +345,7 @@ def _recovered(result, reactants, problem, name, given, only, omit, insert, tran
     from vorel import recovery
 
     table = result.table
-    by_volume = problem in ("tv", "uv", "sv")
+    by_volume = kinds.KINDS[problem].by_volume
     state_column = "rho_kg_m3" if by_volume else "p_bar"
 
     def retry(rows, names):
@@ -365,7 +364,7 @@ def _recovered(result, reactants, problem, name, given, only, omit, insert, tran
         return equilibrium_points(reactants, problem, **states, transport=transport, only=only, omit=omit,
                                   insert=inserts + [n for n in names if n not in inserts], trace=trace).table
 
-    table, accounts = recovery.recover_rows(table, retry, problem[0] == "t", _runner.LIBRARY_TEXT)
+    table, accounts = recovery.recover_rows(table, retry, kinds.KINDS[problem].assigned_t, _runner.LIBRARY_TEXT)
     out = results.Result.from_columns({c: table[c].to_numpy() for c in table.columns}, result.keys, result.report)
     out.recoveries = accounts
     return out
@@ -501,15 +500,15 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
     report (Result.report)."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     chambers = values("pc", pc)
-    pressures = values("pe", _given(pe), allow_none=True, limit=16, above=0) or []
+    pressures = values("pe", _given(pe), allow_none=True, limit=_runner.capacity("pressure_ratios"), above=0) or []
     if pressures:
         given = dict(o_f=o_f, phi=phi, pi_p=pi_p, sub=sub, sup=sup, frozen=frozen, nfz=nfz, acat=acat, ma=ma,
                      transport=transport, t_estimate=t_estimate, only=only, omit=omit, insert=insert, trace=trace,
                      report=report)
         return _at_exit_pressures(reactants, chambers, pressures, given)
-    exits = ([("pi/p", x) for x in values("pi_p", _given(pi_p), allow_none=True, limit=16, above=1)]
-             + [("sub", x) for x in values("sub", _given(sub), allow_none=True, limit=13, above=1)]
-             + [("sup", x) for x in values("sup", _given(sup), allow_none=True, limit=8, above=1)])
+    exits = ([("pi/p", x) for x in values("pi_p", _given(pi_p), allow_none=True, limit=_runner.capacity("pressure_ratios"), above=1)]
+             + [("sub", x) for x in values("sub", _given(sub), allow_none=True, limit=_runner.capacity("subsonic_ratios"), above=1)]
+             + [("sup", x) for x in values("sup", _given(sup), allow_none=True, limit=_runner.capacity("supersonic_ratios"), above=1)])
     frozen = flag("frozen", frozen)
     report = flag("report", report)
     if isinstance(nfz, bool) or not isinstance(nfz, int) or nfz < 1:
@@ -527,7 +526,7 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
         fac += f" tces={number(one('t_estimate', t_estimate))}"
     mode = f"frozen nfz={nfz}" if frozen else "equilibrium"
     heads = ["injector", "comb_end", "throat"] if fac else ["chamber", "throat"]
-    per_run = PAGE - len(heads)
+    per_run = _runner.capacity("points") - len(heads)
     if frozen:
         _check_freezing(nfz, len(heads) + len(exits), exits)
     ratios = _mixture(o_f, phi)
@@ -792,7 +791,6 @@ def _pages(got, n, transport, names):
 
 # The engine freezes beyond the throat only when the chamber, the throat and the exits
 # make at most this many points.
-LATE_FREEZING_POINTS = PAGE - 2
 
 
 def _check_freezing(nfz, stations, exits):
@@ -801,8 +799,9 @@ def _check_freezing(nfz, stations, exits):
     if nfz > stations:
         raise ValueError(f"nfz: station {nfz} is not computed (the chamber, the throat and the exits make "
                          f"{stations}); freeze at one of them")
-    if nfz > 2 and stations > LATE_FREEZING_POINTS:
-        raise ValueError(f"nfz: freezing beyond the throat takes at most {LATE_FREEZING_POINTS} stations "
+    late = _runner.capacity("points") - 2  # the engine holds two columns less of a page for it
+    if nfz > 2 and stations > late:
+        raise ValueError(f"nfz: freezing beyond the throat takes at most {late} stations "
                          f"(chamber, throat and exits; {stations} given)")
     if nfz > 1 and any(label == "sub" for label, _ in exits):
         raise ValueError("sub: a composition frozen at the throat or later has no subsonic exits; "
@@ -920,7 +919,8 @@ def shock(reactants: Reactants, *, p: Values = None, t: Values = None, u1: Value
         raise ValueError("p and t: one initial state of the unshocked gas")
     if (u1 is None) == (mach1 is None):
         raise ValueError("u1 and mach1: give one of them")
-    speeds = values("u1", u1, limit=PAGE) if u1 is not None else values("mach1", mach1, limit=PAGE)
+    most = _runner.capacity("shock_points")
+    speeds = values("u1", u1, limit=most) if u1 is not None else values("mach1", mach1, limit=most)
     label = "u1" if u1 is not None else "mach1"
     gas = "froz" if flag("frozen", frozen) else "eq"
     reflected = flag("reflected", reflected)

@@ -38,12 +38,11 @@ from __future__ import annotations
 import math
 import os
 
-RECOVERABLE = ("iteration_limit", "singular_matrix", "insert_needed")
+from vorel.kinds import KINDS, RECOVERABLE
 KEYWORDS = ("ther", "tran", "prob", "reac", "outp", "omit", "only", "inse")
 SINGLE_TRIES = 3           # candidates tried one at a time
 SCAN_TEMPERATURES = [200.0 + 100.0 * k for k in range(39)]  # 200..4000 K, when T is not assigned
 MAX_RUNS = 24              # recovery runs for one case of the user's input, at most
-T_ASSIGNED = ("tp", "tv")
 
 
 # ---------------------------------------------------------------- the species library text
@@ -418,7 +417,7 @@ def try_inserts(runner, datasets, case_record, prob=None, alone=None):
     species = library_species(runner.library_text)
     lost = [p for p in solo["points"] if p["status"] != "converged"] or solo["points"][-1:]
     first = lost[0] if lost else None
-    temps = [first["t"]] if first and solo["problem"] in T_ASSIGNED else \
+    temps = [first["t"]] if first and KINDS.get(solo["problem"]) is not None and KINDS[solo["problem"]].assigned_t else \
         ([first["t"]] if first and first["t"] > 0 else []) + SCAN_TEMPERATURES
     candidates = stable_condensed(products, species, temps, first["p"] if first else 1.0,
                                   g=engine_g_over_rt(temps))

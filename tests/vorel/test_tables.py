@@ -251,8 +251,8 @@ def test_frozen_shocks_carry_the_unshocked_composition(results):
 
 FRESH = """
 import sys
-sys.path.insert(0, {tests!r})
-from api import test_tables
+sys.path[:0] = [{here!r}, {tests!r}]
+import test_tables
 test_tables.compute({name!r}).table.to_pickle({path!r})
 """
 
@@ -266,5 +266,5 @@ def test_a_case_gives_the_same_table_fresh_and_after_another_case(tmp_path):
         compute(before)
         here = compute(name).table
         path = str(tmp_path / f"{name}.pkl")
-        subprocess.run([sys.executable, "-c", FRESH.format(tests=tests, name=name, path=path)], check=True)
+        subprocess.run([sys.executable, "-c", FRESH.format(here=os.path.dirname(os.path.abspath(__file__)), tests=tests, name=name, path=path)], check=True)
         pd.testing.assert_frame_equal(pd.read_pickle(path), here, obj=name)

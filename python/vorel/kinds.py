@@ -1,0 +1,86 @@
+"""The problem kinds of the engine, each described once: its name in the prob dataset and
+the run's record, the interface function that computes it, whether its temperature is
+assigned (rather than a first estimate), whether its state is given by density, and
+what the command says after a failure of it (the general hints, and the hints of its
+own where a failure means something else for it). The problem functions, the recovery
+and the command's lines are made from this table.
+"""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+
+# The failures the recovery takes on: a case run again with condensed species inserted.
+RECOVERABLE = ("iteration_limit", "singular_matrix", "insert_needed")
+
+# What a failure of these kinds usually asks of the user, said after the engine's message.
+INSERT_FIX = ("name the condensed species the mixture forms in an insert dataset (insert C(gr) for "
+              "carbon-rich mixtures, insert H2O(cr) below 273 K)")
+HINTS = {
+    "too_many_products": "the case's elements make more product species than a case can hold: narrow them "
+                         "with an only or omit dataset",
+    "insert_needed": "a condensed product is missing from the start: name it in an insert dataset "
+                     "(for carbon-rich mixtures: insert C(gr))",
+    "iteration_limit": INSERT_FIX + ", or start the point from a converged neighbour (a list of temperatures "
+                       "or ratios approaching it)",
+    "singular_matrix": INSERT_FIX + ", or omit the species that make the system singular",
+    "condensed_set": "the condensed phases keep changing: insert the stable one, or omit the others",
+    "electron_balance": "drop the ions option, or give a temperature at which ions matter",
+    "temperature_range": "the point lies beyond the species data: assign a state within the library's "
+                         "temperature range",
+    "missing_input": "give an existing input file",
+    "cannot_open": "run in a directory you can write, with files that are not in use",
+    "input_format": "every line must belong to a dataset: start it with a keyword (prob, reac, only, omit, "
+                    "insert, outp, end)",
+    "dataset": "correct the dataset named in the message",
+    "reactants": "correct the reactant named in the message (its formula, amount or temperature)",
+    "library": "compile the species library again (vorel compile)",
+    "storage": "narrow the case: fewer reactants, or product species chosen with an only dataset",
+    "missing_products": "name products of every element of the reactants, or check the reactants' formulas",
+    "unsolvable_state": "assign a state the products can reach",
+    "derivative_singular": "the derivatives are frozen values: insert the condensed species the mixture forms",
+}
+
+# A frozen state beyond its species data: the expansion's composition for a rocket, the
+# unreacted gas for a shock.
+FROZEN_ROCKET = ("the frozen composition leaves its species data here: expand in equilibrium, or freeze "
+                 "later (a larger nfz)")
+FROZEN_GAS = ("the unreacted gas is taken here beyond its species data: shock it in equilibrium, or give "
+              "reactants whose data reach this temperature (N2, O2 and Ar for Air)")
+
+
+@dataclass(frozen=True)
+class Kind:
+    name: str                   # the prob dataset's word, the record's problem
+    function: str               # the interface function: vorel.<function>
+    assigned_t: bool = False    # T assigned (tp, tv), else a first estimate or none
+    by_volume: bool = False     # the state by density (tv, uv, sv), else by pressure
+    frozen_hint: str = ""       # said after a frozen point beyond its species data
+    hints: dict = field(default_factory=dict)  # its own hints by failure kind
+
+
+KINDS = {k.name: k for k in (
+    Kind("tp", "equilibrium", assigned_t=True),
+    Kind("hp", "equilibrium"),
+    Kind("sp", "equilibrium"),
+    Kind("tv", "equilibrium", assigned_t=True, by_volume=True),
+    Kind("uv", "equilibrium", by_volume=True),
+    Kind("sv", "equilibrium", by_volume=True),
+    Kind("rocket", "rocket", frozen_hint=FROZEN_ROCKET),
+    Kind("deton", "detonation", frozen_hint=FROZEN_GAS),
+    Kind("shock", "shock", frozen_hint=FROZEN_GAS),
+)}
+# The assigned-state kinds, those of vorel.equilibrium.
+ASSIGNED = tuple(name for name, k in KINDS.items() if k.function == "equilibrium")
+
+
+def hint(failure, problem="", frozen=False):
+    """What a failure of this kind usually asks of the user, for a point of this problem
+    ("" when nothing helps in general)."""
+    kind = KINDS.get(problem)
+    if kind is not None:
+        if failure == "temperature_range" and frozen and kind.frozen_hint:
+            return kind.frozen_hint
+        if failure in kind.hints:
+            return kind.hints[failure]
+    return HINTS.get(failure, "")
