@@ -23,6 +23,8 @@ import math
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any
 
+from vorel.reactants import bulk_density
+
 if TYPE_CHECKING:
     import pandas as pd
 
@@ -136,42 +138,10 @@ def size(result: Result | pd.DataFrame, thrust: float, p_amb: float = 0.0,
     return rows
 
 
-def bulk_density(reactants: Reactants, o_f: float, densities: dict[str, float]) -> float:
-    """The propellant's density (kg/m^3) at mixture ratio o_f, 1/rho = sum w_i/rho_i over
-    the reactants by their mass fractions w_i; densities: {name: kg/m^3} of every
-    reactant."""
-    from vorel import library
-    from vorel.reactants import check
-
-    items = check(reactants, "o_f")
-    missing = [r.name for r in items if r.name not in densities]
-    if missing:
-        raise ValueError(f"densities: no density for {', '.join(missing)} (kg/m^3 of each reactant)")
-    sides: dict[str, list] = {"fuel": [], "oxid": []}
-    for r in items:
-        if r.role not in sides:
-            raise ValueError(f"reactants: a propellant has fuel and oxidant sides ({r.name} is {r.role!r})")
-        mass = r.amount
-        if r.basis == "mole":
-            found = library.species(r.name)
-            found = found[found["name"] == r.name]
-            if r.formula or found.empty:
-                raise ValueError(f"reactants ({r.name}): a density by moles needs its molecular weight "
-                                 "from the library")
-            mass *= float(found["molecular_weight"].iloc[0])
-        sides[r.role].append((mass, densities[r.name]))
-    share = {"fuel": 1.0 / (1.0 + o_f), "oxid": o_f / (1.0 + o_f)}
-    volume = 0.0
-    for role, parts in sides.items():
-        total = sum(m for m, _ in parts)
-        volume += sum(share[role] * m / total / rho for m, rho in parts) if total > 0 else 0.0
-    return 1.0 / volume
-
-
 @dataclass
 class Optimum:
     """The mixture ratio of the best performance: o_f, value (of quantity), quantity
-    ("isp_amb_m_s" or "density_isp_kg_s_m3"), row (its ambient-table row), curve (every
+    ("isp_amb_m_s" or "isp_rho_kg_m2s", Isp times bulk density), row (its ambient-table row), curve (every
     mixture ratio evaluated, in O/F order: o_f and value), at_bound (the best lies on a
     bound of the search)."""
 
@@ -202,16 +172,17 @@ class Optimum:
         return ax
 
 
-_UNITS = {"isp_amb_m_s": "m/s", "density_isp_kg_s_m3": "kg s/m^3"}
+_UNITS = {"isp_amb_m_s": "m/s", "isp_rho_kg_m2s": "kg/(m^2 s)"}
 
 
 def optimum_mixture(reactants: Reactants, *, pc: float, bounds: tuple[float, float], sup: float | None = None,
                     pe: float | None = None, p_amb: float = 0.0, half_angle: float | None = None,
-                    densities: dict[str, float] | None = None, scan: int = 9, xtol: float = 1e-3,
+                    densities: dict[str, float] | bool | None = None, scan: int = 9, xtol: float = 1e-3,
                     **rocket_options: Any) -> Optimum:
     """The O/F within bounds (lo, hi) of the largest Isp at ambient pressure p_amb (bar;
-    0, vacuum, by default), or with densities ({name: kg/m^3}) of the largest density
-    impulse Isp_amb x bulk density. The exit: an area ratio sup, or an exit pressure pe
+    0, vacuum, by default), or with densities of the largest density impulse Isp_amb x
+    bulk density (densities: {name: kg/m^3}, or True for the library's ingredient
+    densities). The exit: an area ratio sup, or an exit pressure pe
     (bar; pe=p_amb for optimum expansion). A scan of `scan` ratios over the bounds
     brackets the best, then a golden-section search narrows it to xtol in O/F. Other
     options go to vorel.rocket (frozen, nfz, acat, only, ...). Returns an Optimum."""
@@ -230,7 +201,9 @@ def optimum_mixture(reactants: Reactants, *, pc: float, bounds: tuple[float, flo
         value = {"pc": pc, "sup": sup, "pe": pe}[name]
         if value is not None and not isinstance(value, (int, float)):
             raise ValueError(f"{name}: one value (got {value!r})")
-    quantity = "density_isp_kg_s_m3" if densities is not None else "isp_amb_m_s"
+    quantity = "isp_rho_kg_m2s" if densities not in (None, False) else "isp_amb_m_s"
+    densities = None if isinstance(densities, bool) else densities
+    rated = quantity != "isp_amb_m_s"
     exit_option = {"sup": [sup]} if sup is not None else {"pe": [pe]}
     seen = {}
 
@@ -239,7 +212,7 @@ def optimum_mixture(reactants: Reactants, *, pc: float, bounds: tuple[float, flo
                       half_angle)
         for x, (_, row) in zip(ratios, got[got["station"] == "exit"].iterrows()):
             value = row["isp_amb_m_s"] if row["status"] == "converged" else float("nan")
-            if densities is not None and math.isfinite(value):
+            if rated and math.isfinite(value):
                 value *= bulk_density(reactants, x, densities)
             seen[x] = (value, row)
         return [seen[x][0] for x in ratios]

@@ -25,6 +25,7 @@ if TYPE_CHECKING:
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 LIBRARY_TEXT = os.path.join(DATA, "thermo.inp")
+INGREDIENTS = os.path.join(DATA, "ingredients.csv")
 NOT_IN_LIBRARY = "not in the library"
 
 
@@ -151,25 +152,89 @@ def _heat_of_formation(s):
     return s.heat_of_formation / 1000.0
 
 
+@dataclass(frozen=True)
+class Ingredient:
+    name: str          # the common name
+    aliases: tuple     # other names (abbreviations, formulas)
+    entry: str         # the library entry it stands for
+    kind: str          # oxidiser, fuel, binder, metal, energetic filler (or "")
+    density: float     # kg/m^3 at density_t
+    density_t: float   # K
+    source: str        # the kind of source of the density, its year and uncertainty
+
+
+@lru_cache(maxsize=None)
+def ingredients():
+    """The ingredients of data/ingredients.csv, in file order."""
+    import csv
+
+    with open(INGREDIENTS, encoding="ascii") as f:
+        lines = [line for line in f if not line.startswith("#")]
+    out = []
+    for row in csv.DictReader(lines):
+        out.append(Ingredient(row["name"], tuple(a for a in row["aliases"].split(";") if a), row["entry"],
+                              row["kind"], float(row["density_kg_m3"]), float(row["density_t_K"]),
+                              row["density_source"]))
+    return tuple(out)
+
+
+def ingredient(name):
+    """The ingredient a name stands for (its common name, an alias or its library entry,
+    in any case), None when none does."""
+    key = name.strip().upper()
+    for i in ingredients():
+        if key in (i.name.upper(), i.entry.upper(), *(a.upper() for a in i.aliases)):
+            return i
+    return None
+
+
+def entry_name(name):
+    """The library entry of a name: the name itself when the library holds it, else the
+    entry of the ingredient it names, else the name as given."""
+    if in_library(name):
+        return name
+    found = ingredient(name)
+    return found.entry if found is not None else name
+
+
+def molecular_weight(name):
+    """The molecular weight of a library entry, NaN when the library has none of the name."""
+    return next((s.molecular_weight for s in library() if s.name == name), math.nan)
+
+
+def density(name):
+    """The density (kg/m^3) of a library entry or ingredient name, NaN when none is known."""
+    found = ingredient(name)
+    return found.density if found is not None else math.nan
+
+
 def species(pattern: str = "*") -> pd.DataFrame:
     """A table of the bundled library's entries that match pattern (by name, with * and ?,
-    or a part of the name, or by formula): name, formula, phase, temperature range (K),
-    heat of formation (kJ/mol), molecular weight, and whether it is a reactant-only entry
-    (its enthalpy assigned at one temperature: t_low = t_high = that temperature)."""
+    or a part of the name, or by formula, or the common name of a propellant ingredient:
+    "hydrazine", "MMH", "LOX"): name, formula, phase, temperature range (K), heat of
+    formation (kJ/mol), molecular weight, whether it is a reactant-only entry (its
+    enthalpy assigned at one temperature: t_low = t_high = that temperature), and for an
+    ingredient its common name and density (kg/m^3; data/ingredients.csv)."""
     import pandas as pd
 
     if not isinstance(pattern, str):
         raise ValueError(f"species: the pattern is a text: a name, a formula or a pattern such as '*(L)' "
                          f"(got {pattern!r})")
     rows = []
-    for s in find(pattern):
+    named = ingredient(pattern)  # "hydrazine", "MMH", "LOX": the entry it stands for
+    chosen = ([s for s in library() if s.name == named.entry] if named is not None and not in_library(pattern)
+              else find(pattern))
+    for s in chosen:
         t_low, t_high = (s.t_low, s.t_high) if s.intervals else (s.t_assigned, s.t_assigned)
+        known = ingredient(s.name)
         rows.append({"name": s.name, "formula": s.formula_text(), "phase": s.phase,
                      "t_low_K": t_low, "t_high_K": t_high,
                      "hf_kJ_per_mol": _heat_of_formation(s),
-                     "molecular_weight": s.molecular_weight, "reactant_only": s.reactant_only})
+                     "molecular_weight": s.molecular_weight, "reactant_only": s.reactant_only,
+                     "ingredient": known.name if known is not None and known.entry == s.name else "",
+                     "density_kg_m3": known.density if known is not None and known.entry == s.name else math.nan})
     columns = ["name", "formula", "phase", "t_low_K", "t_high_K", "hf_kJ_per_mol",
-               "molecular_weight", "reactant_only"]
+               "molecular_weight", "reactant_only", "ingredient", "density_kg_m3"]
     return pd.DataFrame(rows, columns=columns)
 
 

@@ -98,6 +98,8 @@ def check(reactants, ratio=None):
     if len({r.basis for r in items}) > 1:
         raise ValueError("reactants: amounts in moles and in weight must not be mixed")
     for r in items:
+        if isinstance(r.name, str) and not r.formula:
+            r.name = library.entry_name(r.name)  # "MMH", "hydrazine": the library's entry
         where = f"reactants ({r.name})"
         if (not isinstance(r.name, str) or not r.name or len(r.name) > 15 or not r.name.isascii()
                 or any(c.isspace() or c in "=," for c in r.name)):
@@ -146,3 +148,29 @@ def check(reactants, ratio=None):
 def dataset(items):
     """The reac dataset: one reactant to a line."""
     return ["reac " + items[0].line()] + ["     " + r.line() for r in items[1:]]
+
+
+def bulk_density(reactants: Reactants, o_f: float, densities: dict[str, float] | None = None) -> float:
+    """The propellant's density (kg/m^3) at mixture ratio o_f, 1/rho = sum w_i/rho_i over
+    the reactants by their mass fractions w_i; densities: {name: kg/m^3}, by default the
+    library's ingredient densities (data/ingredients.csv). NaN when a reactant has none."""
+    items = check(reactants, "o_f")
+    known = {} if densities is None else dict(densities)
+    sides: dict[str, list] = {"fuel": [], "oxid": []}
+    for r in items:
+        if r.role not in sides:
+            raise ValueError(f"reactants: a propellant has fuel and oxidant sides ({r.name} is {r.role!r})")
+        rho = known.get(r.name, library.density(r.name) if densities is None else math.nan)
+        if densities is not None and r.name not in known:
+            raise ValueError(f"densities: no density for {r.name} (kg/m^3 of each reactant)")
+        mass = r.amount
+        if r.basis == "mole":
+            mass *= library.molecular_weight(r.name) if not r.formula else math.nan
+        sides[r.role].append((mass, rho))
+    share = {"fuel": 1.0 / (1.0 + o_f), "oxid": o_f / (1.0 + o_f)}
+    volume = 0.0
+    for role, parts in sides.items():
+        total = sum(m for m, _ in parts)
+        volume += sum(share[role] * m / total / rho for m, rho in parts) if total > 0 else 0.0
+    return 1.0 / volume if volume > 0 else math.nan
+

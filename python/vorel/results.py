@@ -30,7 +30,10 @@ Values that do not exist at a station are NaN (a rocket chamber's Ae/At, Mach nu
 Isp, Ivac and CF), and so is every value of a failed row.
 
 Rockets add station ("chamber", "injector", "comb_end", "throat", "exit"), pc_bar,
-pinf_p, ae_at, mach, cstar_m_s, cf, isp_m_s, ivac_m_s; detonations their detonation
+pinf_p, ae_at, mach, cstar_m_s, cf, isp_m_s, ivac_m_s, and the propellant's bulk density
+rho_bulk_kg_m3 (1/rho = sum w_i/rho_i over the reactants, from the densities of the
+library's ingredients; NaN, with Result.notes saying why, when one has none) with the
+density impulses isp_rho_kg_m2s and ivac_rho_kg_m2s; detonations their detonation
 velocity and ratios; shocks u1_m_s, mach1, station ("incident", "reflected") and the
 ratios across the shock.
 """
@@ -53,6 +56,7 @@ PROPERTY_UNITS = {
     "pr_eq": "", "cp_fr_kJ_kgK": "kJ/(kg K)", "cond_fr_W_mK": "W/(m K)", "pr_fr": "",
     "pc_bar": "bar", "pinf_p": "", "ae_at": "", "mach": "", "cstar_m_s": "m/s", "cf": "",
     "isp_m_s": "m/s", "ivac_m_s": "m/s", "u1_m_s": "m/s", "mach1": "", "a1_m_s": "m/s",
+    "rho_bulk_kg_m3": "kg/m^3", "isp_rho_kg_m2s": "kg/(m^2 s)", "ivac_rho_kg_m2s": "kg/(m^2 s)",
 }
 
 
@@ -152,6 +156,7 @@ class Result:
     status is not "converged", with the engine's message), `units` (column to unit)."""
 
     recoveries: list = []  # the tries of a recover=True call (vorel.recovery.recover_rows)
+    notes: list = []       # what the table's columns cannot show (a density not known ...)
 
     def __init__(self, rows, reports, keys):
         self._rows = rows  # as read: a sweep lays out the rows of all its points together
@@ -163,9 +168,10 @@ class Result:
         self._table = None
 
     @classmethod
-    def from_columns(cls, columns, keys, report=""):
+    def from_columns(cls, columns, keys, report="", notes=()):
         """A table given as its columns (name to array, in table order)."""
         self = cls.__new__(cls)
+        self.notes = list(notes)
         self._rows = None
         self._columns = columns
         self._table = None

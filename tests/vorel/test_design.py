@@ -97,7 +97,7 @@ def test_density_impulse_and_bulk_density():
     assert rho == pytest.approx(1.0 / (0.25 / 422.6 + 0.75 / 1141.0), rel=1e-12)
     isp = vorel.optimum_mixture(CH4_O2, pc=100, bounds=(2.0, 5.0), sup=40, only=ONLY)
     dense = vorel.optimum_mixture(CH4_O2, pc=100, bounds=(2.0, 5.0), sup=40, only=ONLY, densities=densities)
-    assert dense.quantity == "density_isp_kg_s_m3"
+    assert dense.quantity == "isp_rho_kg_m2s"
     assert dense.o_f > isp.o_f  # the denser oxidant pulls the best density impulse to more of it
     assert dense.value == pytest.approx(dense.row["isp_amb_m_s"] * vorel.design.bulk_density(CH4_O2, dense.o_f,
                                                                                              densities), rel=1e-12)

@@ -147,3 +147,44 @@ def test_a_heat_of_formation_only_where_the_entry_gives_one(name, defined):
 def test_a_pattern_that_is_no_text_is_refused():
     with pytest.raises(ValueError, match="the pattern is a text"):
         vorel.species(123)
+
+
+# ---------------------------------------------------------------- propellant ingredients
+
+@pytest.mark.parametrize("name, entry, density", [
+    ("hydrazine", "N2H4(L)", 1004.0), ("MMH", "CH3NHNH2(L)", 874.0), ("udmh", "(CH3)2NNH2(L)", 786.0),
+    ("NTO", "N2O4(L)", 1433.0), ("AP", "NH4ClO4(cr)", 1950.0), ("LOX", "O2(L)", 1141.0),
+    ("LH2", "H2(L)", 70.85), ("HMX", "C4H8N8O8(cr)", 1905.0), ("kerosene", "RP-1", 810.0),
+])
+def test_ingredients_by_the_names_engineers_use(name, entry, density):
+    table = vorel.species(name)
+    assert set(table["name"]) == {entry}  # the entry it stands for, nothing that merely contains it
+    assert (table["density_kg_m3"] == density).all()
+
+
+def test_every_ingredient_points_to_one_library_entry():
+    from vorel import library
+
+    seen = {}
+    for item in library.ingredients():
+        assert library.in_library(item.entry), item.entry
+        assert item.density > 0 and item.density_t > 0 and item.source, item.name
+        for key in (item.name, *item.aliases):
+            assert seen.setdefault(key.upper(), item.entry) == item.entry, key  # no name for two entries
+
+
+def test_a_rocket_by_common_names_has_its_bulk_density_and_density_impulse():
+    by_names = vorel.rocket([vorel.Reactant("MMH"), vorel.Reactant("NTO", role="oxid")], pc=20, o_f=[1.6, 2.0],
+                            sup=[50]).table
+    by_entries = vorel.rocket([vorel.Reactant("CH3NHNH2(L)"), vorel.Reactant("N2O4(L)", role="oxid")], pc=20,
+                              o_f=[1.6, 2.0], sup=[50]).table
+    pd.testing.assert_frame_equal(by_names, by_entries)
+    for _, row in by_names.iterrows():
+        of = row["o_f"]
+        assert row["rho_bulk_kg_m3"] == pytest.approx(1.0 / (1.0 / (1.0 + of) / 874.0 + of / (1.0 + of) / 1433.0),
+                                                      rel=1e-12)
+        if row["station"] != "chamber":
+            assert row["isp_rho_kg_m2s"] == pytest.approx(row["isp_m_s"] * row["rho_bulk_kg_m3"], rel=1e-12)
+            assert row["ivac_rho_kg_m2s"] == pytest.approx(row["ivac_m_s"] * row["rho_bulk_kg_m3"], rel=1e-12)
+    gas = vorel.rocket([vorel.Reactant("CH4"), vorel.Reactant("O2", role="oxid")], pc=20, o_f=3, sup=[50])
+    assert gas.table["rho_bulk_kg_m3"].isna().all() and "no density for CH4, O2" in gas.notes[0]
