@@ -20,6 +20,7 @@ Isp_amb is what the full nozzle would give if the flow stayed attached, not what
 from __future__ import annotations
 
 import math
+import numbers
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any
 
@@ -60,8 +61,8 @@ def _table(result):
 
 
 def _pressures(p_amb):
-    listed = [p_amb] if isinstance(p_amb, (int, float)) else list(p_amb)
-    if not listed or any(isinstance(p, bool) or not isinstance(p, (int, float)) or not p >= 0.0 or
+    listed = [p_amb] if isinstance(p_amb, numbers.Real) else list(p_amb)
+    if not listed or any(isinstance(p, bool) or not isinstance(p, numbers.Real) or not p >= 0.0 or
                          not math.isfinite(p) for p in listed):
         raise ValueError(f"p_amb: ambient pressures in bar, 0 (vacuum) or more (got {p_amb!r})")
     return [float(p) for p in listed]

@@ -203,9 +203,10 @@ def molecular_weight(name):
 
 
 def density(name):
-    """The density (kg/m^3) of a library entry or ingredient name, NaN when none is known."""
-    found = ingredient(name)
-    return found.density if found is not None else math.nan
+    """The density (kg/m^3) of a library entry or ingredient name, NaN when none is known
+    (the gas N2H4 has none: the density is hydrazine's, N2H4(L))."""
+    entry = entry_name(name)
+    return next((i.density for i in ingredients() if i.entry == entry), math.nan)
 
 
 def species(pattern: str = "*") -> pd.DataFrame:
@@ -247,7 +248,11 @@ def closest(name, n=5):
 
 
 def not_in_library(name):
-    """The message for a species the library does not hold, with the closest names."""
+    """The message for a species the library does not hold: the entry an ingredient's
+    common name stands for ("MMH is CH3NHNH2(L) in the library"), else the closest names."""
+    known = ingredient(name)
+    if known is not None:
+        return f"{name} is {known.entry} in the library"
     near = closest(name)
     hint = f"; closest names: {', '.join(near)}" if near else ""
     return f"{name} is {NOT_IN_LIBRARY}{hint}"

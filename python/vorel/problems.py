@@ -561,7 +561,9 @@ def _with_density(result, items):
     else:
         rho = np.array([_reactants.bulk_density(items, x) if math.isfinite(x) else math.nan
                         for x in table["o_f"].to_numpy(float)])
-    at = table.columns.get_loc("cf") + 1 if "cf" in table.columns else len(table.columns)
+    if "isp_m_s" not in table.columns:  # no station has results (the case failed): no columns to add
+        return result
+    at = table.columns.get_loc("cf") + 1
     table.insert(at, "rho_bulk_kg_m3", rho)
     table.insert(at + 1, "isp_rho_kg_m2s", table["isp_m_s"].to_numpy(float) * rho)
     table.insert(at + 2, "ivac_rho_kg_m2s", table["ivac_m_s"].to_numpy(float) * rho)

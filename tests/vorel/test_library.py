@@ -3,6 +3,7 @@ against the engine's own species functions, and the plots."""
 
 import math
 import os
+import re
 
 import numpy as np
 import pytest
@@ -46,6 +47,13 @@ def test_an_unknown_species_names_the_closest(tmp_path):
     assert done.returncode == 1
     assert "H2x is not in the library; closest names: H2" in done.stderr
     assert "(REACT)" in done.stderr  # the engine's own message stays
+    # the keyword input keeps the library's names: a common name is told its entry
+    case.write_text("prob rocket p,bar=20 o/f=1.6\nreac fuel MMH wt%=100 t,k=298.15\n"
+                    "     oxid N2O4(L) wt%=100 t,k=298.15\nend\n")
+    done = run_python(f"from vorel import cli; import sys; sys.exit(cli.main(['run', {str(case)!r}]))")
+    assert done.returncode == 1 and "MMH is CH3NHNH2(L) in the library" in done.stderr
+    with pytest.raises(ValueError, match=re.escape("only: MMH is CH3NHNH2(L) in the library")):
+        vorel.equilibrium([vorel.Reactant("MMH"), vorel.Reactant("NTO", role="oxid")], p=1, t=3000, only=["MMH"])
 
 
 SPECIES = ["H2O", "OH", "CO2", "O2", "H2", "CH4", "Al(L)", "Al2O3(L)"]
@@ -171,6 +179,9 @@ def test_every_ingredient_points_to_one_library_entry():
         assert item.density > 0 and item.density_t > 0 and item.source, item.name
         for key in (item.name, *item.aliases):
             assert seen.setdefault(key.upper(), item.entry) == item.entry, key  # no name for two entries
+            assert key == item.entry or not library.in_library(key), key  # nor the name of another entry
+    # the gas of an ingredient's formula has no density
+    assert math.isnan(library.density("N2H4")) and library.density("hydrazine") == library.density("N2H4(L)")
 
 
 def test_a_rocket_by_common_names_has_its_bulk_density_and_density_impulse():
@@ -188,3 +199,6 @@ def test_a_rocket_by_common_names_has_its_bulk_density_and_density_impulse():
             assert row["ivac_rho_kg_m2s"] == pytest.approx(row["ivac_m_s"] * row["rho_bulk_kg_m3"], rel=1e-12)
     gas = vorel.rocket([vorel.Reactant("CH4"), vorel.Reactant("O2", role="oxid")], pc=20, o_f=3, sup=[50])
     assert gas.table["rho_bulk_kg_m3"].isna().all() and "no density for CH4, O2" in gas.notes[0]
+    # a case that fails as a whole (LH2 is defined at 20.27 K only) keeps its failed rows
+    failed = vorel.rocket([vorel.Reactant("LH2"), vorel.Reactant("LOX", role="oxid")], pc=50, o_f=6, sup=[40]).table
+    assert (failed["status"] == "failed").all() and "DEFINED FOR THE TEMPERATURE" in failed["message"][0]
