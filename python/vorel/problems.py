@@ -535,7 +535,8 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
     chunks = [exits[i:i + per_run] for i in range(0, len(exits), per_run)] or [[]]
     if not report:
         columns = _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ratios, chambers)
-        return _with_density(results.Result.from_columns(columns, ("o_f", "pc_bar", "station")), items)
+        columns, notes = _with_density(columns, items)
+        return results.Result.from_columns(columns, ("o_f", "pc_bar", "station"), notes=notes)
     rows, reports = [], []
     for ratio, chamber in itertools.product(ratios, chambers):
         for n, chunk in enumerate(chunks):
@@ -543,32 +544,37 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
             got = _read(run, _rocket_stations(ratio, chamber, heads, chunk), transport, _rocket_extra)
             rows += got if n == 0 else got[len(heads):]  # later runs repeat the chamber and throat
             reports.append(run.report)
-    return _with_density(results.Result(rows, reports, ("o_f", "pc_bar", "station")), items)
+    table = results.Result(rows, reports, ("o_f", "pc_bar", "station")).table
+    columns, notes = _with_density({c: table[c].to_numpy() for c in table.columns}, items)
+    return results.Result.from_columns(columns, ("o_f", "pc_bar", "station"), "\n".join(reports), notes=notes)
 
 
-def _with_density(result, items):
-    """The rocket table with the propellant's bulk density at each row's O/F and the
-    density impulses Isp x rho and Ivac x rho; NaN, with a note, where a reactant has no
-    density in the library's ingredients."""
+def _with_density(columns, items):
+    """The rocket table's columns with the propellant's bulk density at each row's O/F and
+    the density impulses Isp x rho and Ivac x rho, after cf, and the notes: NaN, with a
+    note, where a reactant has no density in the library's ingredients."""
     import numpy as np
 
-    table = result.table
+    if "isp_m_s" not in columns:  # no station has results (the case failed): no columns to add
+        return columns, []
     missing = [r.name for r in items if math.isnan(library.density(r.name))]
+    oxf = np.asarray(columns["o_f"], dtype=float)
+    notes = []
     if missing or any(r.role == "name" for r in items):
-        rho = np.full(len(table), math.nan)
-        result.notes = [f"no density for {', '.join(missing)}: the bulk density and density impulses are NaN"
-                        if missing else "reactants without fuel and oxidant sides: no bulk density"]
+        rho = np.full(len(oxf), math.nan)
+        notes.append(f"no density for {', '.join(missing)}: the bulk density and density impulses are NaN"
+                     if missing else "reactants without fuel and oxidant sides: no bulk density")
     else:
-        rho = np.array([_reactants.bulk_density(items, x) if math.isfinite(x) else math.nan
-                        for x in table["o_f"].to_numpy(float)])
-    if "isp_m_s" not in table.columns:  # no station has results (the case failed): no columns to add
-        return result
-    at = table.columns.get_loc("cf") + 1
-    table.insert(at, "rho_bulk_kg_m3", rho)
-    table.insert(at + 1, "isp_rho_kg_m2s", table["isp_m_s"].to_numpy(float) * rho)
-    table.insert(at + 2, "ivac_rho_kg_m2s", table["ivac_m_s"].to_numpy(float) * rho)
-    return results.Result.from_columns({c: table[c].to_numpy() for c in table.columns}, result.keys, result.report,
-                                       notes=result.notes)
+        by_ratio = {x: _reactants.bulk_density(items, x) for x in set(oxf[np.isfinite(oxf)].tolist())}
+        rho = np.array([by_ratio.get(x, math.nan) for x in oxf.tolist()])
+    out = {}
+    for name, values in columns.items():
+        out[name] = values
+        if name == "cf":
+            out["rho_bulk_kg_m3"] = rho
+            out["isp_rho_kg_m2s"] = np.asarray(columns["isp_m_s"], dtype=float) * rho
+            out["ivac_rho_kg_m2s"] = np.asarray(columns["ivac_m_s"], dtype=float) * rho
+    return out, notes
 
 
 def _at_exit_pressures(reactants, chambers, pressures, given):

@@ -160,8 +160,11 @@ def bulk_density(reactants: Reactants, o_f: float, densities: dict[str, float] |
     for r in items:
         if r.role not in sides:
             raise ValueError(f"reactants: a propellant has fuel and oxidant sides ({r.name} is {r.role!r})")
-        rho = known.get(r.name, library.density(r.name) if densities is None else math.nan)
-        if densities is not None and r.name not in known:
+        if densities is None:
+            rho = library.density(r.name)
+        elif r.name in known:
+            rho = known[r.name]
+        else:
             raise ValueError(f"densities: no density for {r.name} (kg/m^3 of each reactant)")
         mass = r.amount
         if r.basis == "mole":

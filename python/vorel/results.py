@@ -153,13 +153,14 @@ def case_message(record):
 class Result:
     """A computed problem: `table` (pandas DataFrame, one row per point or station),
     `report` (the engine's report text of every run, in order), `failed` (the rows whose
-    status is not "converged", with the engine's message), `units` (column to unit)."""
-
-    recoveries: list = []  # the tries of a recover=True call (vorel.recovery.recover_rows)
-    notes: list = []       # what the table's columns cannot show (a density not known ...)
+    status is not "converged", with the engine's message), `units` (column to unit),
+    `notes` (what the columns cannot show: a density not known ...) and `recoveries`
+    (the tries of a recover=True call, see vorel.recovery.recover_rows)."""
 
     def __init__(self, rows, reports, keys):
         self._rows = rows  # as read: a sweep lays out the rows of all its points together
+        self.notes: list = []
+        self.recoveries: list = []
         self.columns, self._filled = table_layout(rows)
         self._columns = None
         self.report = "\n".join(reports)
@@ -172,6 +173,7 @@ class Result:
         """A table given as its columns (name to array, in table order)."""
         self = cls.__new__(cls)
         self.notes = list(notes)
+        self.recoveries = []
         self._rows = None
         self._columns = columns
         self._table = None
