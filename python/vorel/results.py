@@ -191,6 +191,15 @@ class Result:
         not have), got what the batch returned (failed_batch when the case could not run)."""
         return cls.from_columns(batch_columns(front, got, transport, extra), keys, report)
 
+    def arrays(self):
+        """The table's columns as arrays (name to numpy array, in table order), without
+        building the DataFrame when the result was made from columns: what a worker of a
+        sweep sends back, cheaper to pickle than a DataFrame and gathered by the parent
+        into one table."""
+        if self._columns is not None:
+            return dict(self._columns)
+        return {name: self.table[name].to_numpy() for name in self.table.columns}
+
     @property
     def units(self):
         if self._units is None:

@@ -282,18 +282,54 @@ def _chunks_of(n):
 
 
 def solve_chunk(libraries, fixed, points):
-    """One chunk of a batched sweep, in whatever process runs it: its table."""
+    """One chunk of a batched sweep, in whatever process runs it: its columns (name to
+    array), which pickle faster than a table and are joined into one table at the end."""
     from vorel import _runner, problems
 
     if libraries:
         _runner.share_libraries(libraries)
     try:
-        return problems.equilibrium_points(**fixed, **points).table
+        return problems.equilibrium_points(**fixed, **points).arrays()
     except (Exception, SystemExit) as exc:  # an argument refused for every point: each is a row
-        import pandas as pd
-
         n = len(next(iter(points.values())))
-        return pd.DataFrame([failed_row("failed", ERROR, f"{type(exc).__name__}: {exc}")] * n)
+        return _failed_columns(n, f"{type(exc).__name__}: {exc}")
+
+
+def _failed_columns(n, message):
+    import numpy as np
+
+    return {name: np.full(n, value, dtype=object) for name, value in failed_row("failed", ERROR, message).items()}
+
+
+def _joined(parts):
+    """The columns of the chunks' tables joined in chunk order. A column some chunk lacks is
+    filled: a species' mole fraction with 0 where a row has results (the chunk's points
+    hold none of it) and NaN in a failed row, any other number with NaN, a text with
+    None. The species come last, in name order, as in a table of one call."""
+    import numpy as np
+
+    names = list(dict.fromkeys(name for part in parts for name in part if not name.startswith("x_")))
+    species = sorted({name for part in parts for name in part if name.startswith("x_")})
+    sizes = [len(next(iter(part.values()))) for part in parts]
+    kinds = {}
+    for part in parts:
+        for name, values in part.items():
+            kinds.setdefault(name, np.asarray(values).dtype)
+    columns = {}
+    for name in names + species:
+        pieces = []
+        for part, n in zip(parts, sizes):
+            if name in part:
+                pieces.append(np.asarray(part[name]))
+            elif name.startswith("x_"):
+                solved = np.asarray(part["status"]) != "failed"
+                pieces.append(np.where(solved, 0.0, np.nan))
+            elif kinds[name].kind in "fiub":
+                pieces.append(np.full(n, np.nan))
+            else:
+                pieces.append(np.full(n, None, dtype=object))
+        columns[name] = np.concatenate(pieces) if len(pieces) > 1 else pieces[0]
+    return columns
 
 
 def _batched_sweep(points, fixed, processes, client, bar):
@@ -308,10 +344,10 @@ def _batched_sweep(points, fixed, processes, client, bar):
     libraries = _runner.workdir() if client is None else None  # workers on a cluster compile their own
     tables = [None] * len(parts)
 
-    def done(i, table):
-        tables[i] = table
+    def done(i, columns):
+        tables[i] = columns
         if bar:
-            bar.update(len(table))
+            bar.update(len(next(iter(columns.values()))))
 
     if client is not None:
         from dask.distributed import as_completed
@@ -339,24 +375,15 @@ def _batched_sweep(points, fixed, processes, client, bar):
     else:
         for i, part in enumerate(parts):
             done(i, solve_chunk(None, fixed, part))
-    table = pd.concat(tables, ignore_index=True) if len(tables) > 1 else tables[0]
-    species = [c for c in table.columns if c.startswith("x_")]
-    if species and len(tables) > 1:  # a species some chunk lacks: 0 where a row has results
-        solved = table["status"] != "failed"
-        table.loc[solved, species] = table.loc[solved, species].fillna(0.0)
-    front = pd.DataFrame({name: values for name, values in points.items()})
-    rest = table.drop(columns=[c for c in points if c in table.columns])
-    for name in points:  # a parameter the table also holds shows the table's value, as a row's would
-        if name in table.columns:
-            front[name] = table[name].to_numpy()
-    return pd.concat([front, rest], axis=1)
+    table = _joined(tables)
+    # the grid's parameters in front; one the table also holds shows the table's value, as a row's would
+    front = {name: table.pop(name) if name in table else values for name, values in points.items()}
+    return pd.DataFrame({**front, **table})
 
 
 def _lost_chunk(part, exc):
-    import pandas as pd
-
     n = len(next(iter(part.values())))
-    return pd.DataFrame([failed_row("failed", ERROR, f"worker process died ({type(exc).__name__}): {exc}")] * n)
+    return _failed_columns(n, f"worker process died ({type(exc).__name__}): {exc}")
 
 
 def local_cores():
