@@ -937,17 +937,17 @@ def shock(reactants: Reactants, *, p: Values = None, t: Values = None, u1: Value
           mach1: Values = None, o_f: Values = None, phi: Values = None, frozen: bool = False,
           reflected: bool = False, transport: bool = False, only: Names = None, omit: Names = None,
           trace: float | None = None, report: bool = False) -> results.Result:
-    """Normal shocks into the mixture at pressure p (bar) and temperature t (K), for the
-    incident shock speeds u1 (m/s) or Mach numbers mach1 (up to 8 each), with the shocked
-    gas in equilibrium or (frozen=True) of frozen composition; reflected=True adds the
-    shock reflected from a closed end. Rows: each speed's incident station, then its
-    reflected one. o_f or phi: mixture ratios. report=True keeps the engine's report
+    """Normal shocks into the mixture at pressures p (bar) and temperatures t (K) of the
+    unshocked gas, for the incident shock speeds u1 (m/s) or Mach numbers mach1 (up to 8
+    each), with the shocked gas in equilibrium or (frozen=True) of frozen composition;
+    reflected=True adds the shock reflected from a closed end. Rows: for each ratio,
+    pressure and temperature (o_f or phi: mixture ratios), each speed's incident station,
+    then its reflected one. The unshocked states are solved in one engine call per pass;
+    report=True runs each as keyword input of its own and keeps the engine's report
     (Result.report)."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
-    p1 = values("p", p)
-    t1 = values("t", t)
-    if len(p1) != 1 or len(t1) != 1:
-        raise ValueError("p and t: one initial state of the unshocked gas")
+    pressures = values("p", p)
+    temperatures = values("t", t)
     if (u1 is None) == (mach1 is None):
         raise ValueError("u1 and mach1: give one of them")
     most = _runner.capacity("shock_points")
@@ -957,52 +957,54 @@ def shock(reactants: Reactants, *, p: Values = None, t: Values = None, u1: Value
     reflected = flag("reflected", reflected)
     report = flag("report", report)
     passes = [("incident", f"incd {gas}")] + ([("reflected", f"incd {gas} refl {gas}")] if reflected else [])
-    ratios = _mixture(o_f, phi)
+    states = list(itertools.product(_mixture(o_f, phi), pressures, temperatures))
     species = _species_datasets(only, omit)
     transport = flag("transport", transport)
     composition = results.reactant_composition if frozen else results.composition
     rows, reports = [], []
     for station, flags in passes:
-        def prob(ratio):
-            return (f"prob shock p,bar={number(p1[0])} t,k={number(t1[0])} {label}="
+        def prob(ratio, p1, t1):
+            return (f"prob shock p,bar={number(p1)} t,k={number(t1)} {label}="
                     + ",".join(number(x) for x in speeds) + _ratio_text(ratio) + f" {flags}")
 
-        stations = [_station_fields(ratio, station=station, **{label + ("_m_s" if label == "u1" else ""): x},
-                                   _station=station, _index=i, _after=("incident", i) if station == "reflected" else None)
-                    for ratio in ratios for i, x in enumerate(speeds, start=1)]
         if report:
             pages = []
-            for ratio in ratios:
-                run = _run_prob(prob(ratio), items, species, transport, trace, report)
+            for state in states:
+                run = _run_prob(prob(*state), items, species, transport, trace, report)
                 pages.append(run)
                 reports.append(run.report)
         else:
-            pages = _shock_pages(prob(ratios[0]), items, species, transport, trace, ratios, p1[0], t1[0])
-        for r, page in enumerate(pages):
-            got = _read(page, stations[r * len(speeds):(r + 1) * len(speeds)], transport, _shock_extra(p1[0], t1[0]),
-                        composition)
+            pages = _shock_pages(prob(*states[0]), items, species, transport, trace, states)
+        for r, (page, (ratio, p1, t1)) in enumerate(zip(pages, states)):
+            stations = [_station_fields(ratio, p1_bar=p1, t1_K=t1, station=station,
+                                        **{label + ("_m_s" if label == "u1" else ""): x}, _station=station, _index=i,
+                                        _after=("incident", i) if station == "reflected" else None)
+                        for i, x in enumerate(speeds, start=1)]
+            got = _read(page, stations, transport, _shock_extra(p1, t1), composition)
             rows += [dict(row, _order=(r, i)) for i, row in enumerate(got)]
     rows.sort(key=lambda row: row["_order"])  # stable: a speed's incident row, then its reflected one
     for row in rows:
         row.pop("_order")
-    return results.Result(rows, reports, ("o_f", "station"))
+    return results.Result(rows, reports, ("o_f", "p1_bar", "t1_K", "station"))
 
 
-def _shock_pages(prob, items, species, transport, trace, ratios, p1, t1):
-    """One pass of shock() for every ratio in one engine call: each ratio's page."""
+def _shock_pages(prob, items, species, transport, trace, states):
+    """One pass of shock() for every unshocked state (ratio, p1, t1) in one engine call:
+    each state's page."""
     import numpy as np
 
     from vorel import _batch
 
-    label = ratios[0][0]
-    ratio_of = np.array([x if label else math.nan for _, x in ratios], dtype=float)
+    label = states[0][0][0]
+    ratio_of = np.array([x if label else math.nan for (_, x), _, _ in states], dtype=float)
     by_oxf = label == "o/f"
     lines = _wrap(prob) + _reactants.dataset(items) + species + _options(transport, trace) + ["end"]
-    got = _runner.batch("shock", lines, np.full(len(ratios), p1), t1=np.full(len(ratios), t1),
+    got = _runner.batch("shock", lines, np.array([p1 for _, p1, _ in states], dtype=float),
+                        t1=np.array([t1 for _, _, t1 in states], dtype=float),
                         oxf=ratio_of if by_oxf else None, phi=ratio_of if label and not by_oxf else None)
     if got is None:
-        return [_Page(None, _case_record())] * len(ratios)
-    return _pages(got, len(ratios), transport, _batch)
+        return [_Page(None, _case_record())] * len(states)
+    return _pages(got, len(states), transport, _batch)
 
 
 def _shock_extra(p1, t1):

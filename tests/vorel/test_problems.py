@@ -1,6 +1,7 @@
 """The problem functions against the state blocks of the same problem run as keyword lines
 through py_vorel directly, as a user would write them (several points on one page)."""
 
+import itertools
 import math
 
 import numpy as np
@@ -310,6 +311,23 @@ def test_a_long_prob_dataset_goes_over_continuation_lines():
     assert (table["status"] == "converged").all()
     np.testing.assert_allclose(table["u1_m_s"], speeds * 2, rtol=1e-11)
     assert list(table["o_f"]) == [10.5] * 8 + [9.5] * 8  # in the order given
+
+
+@pytest.mark.parametrize("report", [False, True])
+def test_shocks_into_several_unshocked_states_equal_each_state_alone(report):
+    """Lists of p and t: every state's rows (incident, then reflected, per speed) in one
+    call, ratio, then pressure, then temperature, as each state gives alone."""
+    table = vorel.shock(ARGON_MIX, p=[0.05, 0.2], t=[296, 400], u1=[1800, 2400], reflected=True,
+                        o_f=[10.5, 9.5], report=report).table
+    states = list(itertools.product([10.5, 9.5], [0.05, 0.2], [296, 400]))
+    assert list(zip(table["o_f"], table["p1_bar"], table["t1_K"]))[::4] == states
+    assert list(table["station"][:4]) == ["incident", "reflected"] * 2
+    for o_f, p1, t1 in states:
+        alone = vorel.shock(ARGON_MIX, p=p1, t=t1, u1=[1800, 2400], reflected=True, o_f=o_f).table
+        part = table[(table["o_f"] == o_f) & (table["p1_bar"] == p1) & (table["t1_K"] == t1)]
+        assert (part["status"] == "converged").all()
+        for column in ("t_K", "p_bar", "p_p1", "u2_m_s" if "u2_m_s" in part else "t_t1"):
+            np.testing.assert_allclose(part[column], alone[column], rtol=1e-9, err_msg=column)
 
 
 def test_lists_of_full_precision_go_over_continuation_lines_after_a_comma():
