@@ -486,7 +486,7 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
            pi_p: Values = (), sub: Values = (), sup: Values = (), pe: Values = (), frozen: bool = False,
            nfz: int = 1, acat: float | None = None, ma: float | None = None, transport: bool = False,
            t_estimate: float | None = None, only: Names = None, omit: Names = None, insert: Names = None,
-           trace: float | None = None, report: bool = False) -> results.Result:
+           trace: float | None = None, report: bool = False, recover: bool = False) -> results.Result:
     """Theoretical rocket performance, one table row per station.
 
     pc: chamber pressures (bar); o_f or phi: mixture ratios; pi_p: chamber-to-exit pressure
@@ -497,7 +497,15 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
     A finite-area combustor with acat (contraction ratio Ac/At) or ma (mass flow per
     combustor area, kg/(s m^2)); else the combustor is of infinite area. t_estimate: the
     chamber temperature (K) the iteration starts from. report=True keeps the engine's
-    report (Result.report)."""
+    report (Result.report). recover=True solves each chamber whose stations failed with
+    the iteration limit, a singular matrix or the low-temperature message again with
+    condensed species inserted, as the vorel command does (column "inserted",
+    Result.recoveries; see vorel.recovery)."""
+    if flag("recover", recover):
+        given = dict(pc=pc, o_f=o_f, phi=phi, pi_p=pi_p, sub=sub, sup=sup, pe=pe, frozen=frozen, nfz=nfz, acat=acat,
+                     ma=ma, transport=transport, t_estimate=t_estimate, only=only, omit=omit, insert=insert,
+                     trace=trace, report=report)
+        return _recovered_rockets(rocket(reactants, **given), reactants, given)
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     chambers = values("pc", pc)
     pressures = values("pe", _given(pe), allow_none=True, limit=_runner.capacity("pressure_ratios"), above=0) or []
@@ -547,6 +555,45 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
     table = results.Result(rows, reports, ("o_f", "pc_bar", "station")).table
     columns, notes = _with_density({c: table[c].to_numpy() for c in table.columns}, items)
     return results.Result.from_columns(columns, ("o_f", "pc_bar", "station"), "\n".join(reports), notes=notes)
+
+
+def _recovered_rockets(result, reactants, given):
+    """The rocket result with each chamber whose stations failed with a recoverable kind
+    solved again, all its stations together, with condensed species inserted
+    (vorel.recovery.recover_rows); the engine's state is still that of the call that made
+    the result."""
+    from vorel import recovery
+
+    table = result.table
+    if not len(table) or "station" not in table.columns:
+        return result
+    chamber_of = (table["station"] == table["station"].iloc[0]).cumsum().to_numpy()
+    groups = [list(map(int, (chamber_of == c).nonzero()[0])) for c in dict.fromkeys(chamber_of)]
+    ratio = "phi" if given["phi"] is not None else "o_f" if given["o_f"] is not None else None
+    inserts = [given["insert"]] if isinstance(given["insert"], str) else list(given["insert"] or [])
+
+    def retry(rows, names):
+        import pandas as pd
+
+        parts, start = [], 0
+        while start < len(rows):
+            group = next(g for g in groups if g[0] == rows[start])
+            first = table.iloc[group[0]]
+            point = dict(given, pc=float(first["pc_bar"]), insert=inserts + [n for n in names if n not in inserts])
+            if ratio:
+                point.update({"o_f": None, "phi": None, ratio: float(first[ratio])})
+            got = rocket(reactants, **point).table
+            if len(got) != len(group):  # not the same stations: the chamber stays as it was
+                got = table.iloc[group]
+            parts.append(got)
+            start += len(group)
+        return pd.concat(parts, ignore_index=True)
+
+    table, accounts = recovery.recover_rows(table, retry, False, _runner.LIBRARY_TEXT, groups=groups)
+    out = results.Result.from_columns({c: table[c].to_numpy() for c in table.columns}, result.keys, result.report,
+                                      notes=result.notes)
+    out.recoveries = accounts
+    return out
 
 
 def _with_density(columns, items):

@@ -446,19 +446,23 @@ def try_inserts(runner, datasets, case_record, prob=None, alone=None):
     return attempts, best
 
 
-def recover_rows(table, retry, assigned_t, library_text):
+def recover_rows(table, retry, assigned_t, library_text, groups=None):
     """Recovery of an interface table whose points were solved in one engine call (the
     engine's state still that call's): the rows that failed with a recoverable kind are
     solved again with the free-energy test's candidates inserted, one at a time (the
     first three), then together, each try on the rows still failed. retry(rows, inserts)
     solves the table's rows of those indices again with those inserts and returns their
-    table. A row counts as recovered when it converged holding no inserted phase outside
-    the temperature intervals of its data. Returns the table (the recovered rows in place,
-    with the column "inserted") and one account per try: inserted, rows, recovered."""
+    table, a row for each. groups: lists of rows solved together (a rocket's stations of
+    one chamber, each from the one before), lost and recovered together; each row alone
+    when None. A group counts as recovered when its first row converged, none failed with
+    a recoverable kind and none holds an inserted phase outside the temperature intervals
+    of its data. Returns the table (the recovered rows in place, with the column
+    "inserted") and one account per try: inserted, rows, recovered."""
     import pandas as pd
 
-    lost = [i for i, (status, kind) in enumerate(zip(table["status"], table["kind"]))
-            if status == "failed" and kind in RECOVERABLE]
+    groups = [[i] for i in range(len(table))] if groups is None else [list(g) for g in groups]
+    failing = [status == "failed" and kind in RECOVERABLE for status, kind in zip(table["status"], table["kind"])]
+    lost = [g for g in groups if any(failing[i] for i in g)]
     table = table.copy()
     table["inserted"] = ""
     if not lost:
@@ -468,39 +472,48 @@ def recover_rows(table, retry, assigned_t, library_text):
     ng, ngc = int(py_vorel.indx.ng[()]), int(py_vorel.indx.ngc[()])
     products = [bytes(py_vorel.cdata.prod[j]).decode("latin-1").strip() for j in range(ng + 1, ngc + 1)]
     species = library_species(library_text)
-    first = table.iloc[lost[0]]
+    first = table.iloc[next(i for g in lost for i in g if failing[i])]
     t0 = float(first["t_K"]) if "t_K" in table.columns else math.nan
     p0 = float(first["p_bar"]) if "p_bar" in table.columns and math.isfinite(first["p_bar"]) else 1.0
     temps = [t0] if assigned_t else ([t0] if math.isfinite(t0) and t0 > 0 else []) + SCAN_TEMPERATURES
     candidates = stable_condensed(products, species, temps, p0, g=engine_g_over_rt(temps))
     tries = [[c] for c in candidates[:SINGLE_TRIES]] + ([candidates[:8]] if len(candidates) > 1 else [])
+
+    def beyond_data(row, names):
+        t = float(row["t_K"])
+        return [n for n in names if row.get("x_" + n, 0.0) > 0.0
+                and not any(lo <= t <= hi for lo, hi, *_ in species.get(n, ((), False, []))[2])]
+
+    def recovered_group(rows, names):
+        return (rows[0]["status"] == "converged"
+                and not any(r["status"] == "failed" and r["kind"] in RECOVERABLE for r in rows)
+                and not any(r["status"] == "converged" and beyond_data(r, names) for r in rows))
+
     accounts = []
     for names in tries:
         if not lost:
             break
-        got = retry(lost, names).reset_index(drop=True)
+        flat = [i for g in lost for i in g]
+        got = retry(flat, names).reset_index(drop=True)
+        at = dict(zip(flat, range(len(flat))))
         recovered = []
-        for k, i in enumerate(lost):
-            row = got.iloc[k]
-            if row["status"] != "converged":
+        for group in lost:
+            rows = [got.iloc[at[i]] for i in group]
+            if not recovered_group(rows, names):
                 continue
-            t = float(row["t_K"])
-            beyond = [n for n in names if row.get("x_" + n, 0.0) > 0.0
-                      and not any(lo <= t <= hi for lo, hi, *_ in species.get(n, ((), False, []))[2])]
-            if beyond:
-                continue
-            for column in got.columns:
-                if column not in table.columns:
-                    # a new species column: 0 in the rows with results
-                    table[column] = [0.0 if s != "failed" else math.nan for s in table["status"]]
-                table.at[i, column] = row[column]
-            for column in table.columns:
-                if column.startswith("x_") and column not in got.columns:
-                    table.at[i, column] = 0.0  # a species the retry's results do not hold
-            table.at[i, "inserted"] = " ".join(names)
-            recovered.append(i)
-        accounts.append({"inserted": names, "rows": list(lost), "recovered": recovered})
-        lost = [i for i in lost if i not in recovered]
+            for i, row in zip(group, rows):
+                for column in got.columns:
+                    if column not in table.columns:
+                        # a new species column: 0 in the rows with results
+                        table[column] = [0.0 if s != "failed" else math.nan for s in table["status"]]
+                    table.at[i, column] = row[column]
+                for column in table.columns:
+                    if column.startswith("x_") and column not in got.columns:
+                        table.at[i, column] = 0.0 if row["status"] != "failed" else math.nan
+                table.at[i, "inserted"] = " ".join(names)
+            recovered.append(group)
+        accounts.append({"inserted": names, "rows": flat, "recovered": [i for g in recovered for i in g]})
+        lost = [g for g in lost if g not in recovered]
     species_columns = sorted(c for c in table.columns if c.startswith("x_"))
     others = [c for c in table.columns if not c.startswith("x_")]
     return pd.DataFrame(table[others + species_columns]), accounts

@@ -5,6 +5,7 @@ run as cases of their own, every recovery said; the raw engine run unchanged."""
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 import py_vorel
@@ -287,3 +288,25 @@ def test_of_two_liquids_of_one_formula_the_lower_g_is_inserted(cases, t):
     assert account["recovered"] and account["inserted"] == [lower]
     assert [a["inserted"] for a in account["attempts"]] == [[], [lower]]
     assert result["status"] == cli.COMPLETE
+
+
+def test_rocket_recovers_a_carbon_rich_chamber_with_all_its_stations():
+    """RP-1/LOX at O/F 0.1 fails in the chamber (graphite is missing from the start) and
+    the stations after it are never reached; recover=True solves that chamber again with
+    C(gr) inserted, every station of it, and leaves the other ratio's rows as they were."""
+    reactants = [vorel.Reactant("RP-1"), vorel.Reactant("O2(L)", "oxid", temperature=90.188)]
+    args = dict(pc=20, o_f=[0.1, 2.6], pi_p=[10, 1000])
+    plain = vorel.rocket(reactants, **args).table
+    assert plain["kind"].iloc[0] in recovery.RECOVERABLE
+    assert list(plain["kind"].iloc[1:4]) == ["not_reached"] * 3
+    got = vorel.rocket(reactants, **args, recover=True)
+    table = got.table
+    assert (table["status"] == "converged").all()
+    assert list(table["inserted"]) == ["C(gr)"] * 4 + [""] * 4
+    assert got.recoveries == [{"inserted": ["C(gr)"], "rows": [0, 1, 2, 3], "recovered": [0, 1, 2, 3]}]
+    assert (table["x_C(gr)"].iloc[:4] > 0.5).all()
+    inserted = vorel.rocket(reactants, pc=20, o_f=0.1, pi_p=[10, 1000], insert=["C(gr)"]).table
+    for column in ("t_K", "p_bar", "isp_m_s", "x_C(gr)", "x_CH4"):
+        np.testing.assert_allclose(table[column].iloc[:4], inserted[column], rtol=1e-12, err_msg=column)
+    for column in ("t_K", "isp_m_s", "x_H2O"):
+        np.testing.assert_array_equal(table[column].iloc[4:], plain[column].iloc[4:], err_msg=column)
