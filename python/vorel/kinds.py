@@ -55,18 +55,20 @@ class Kind:
     function: str               # the interface function: vorel.<function>
     assigned_t: bool = False    # T assigned (tp, tv), else a first estimate or none
     by_volume: bool = False     # the state by density (tv, uv, sv), else by pressure
+    recovered: bool = False     # a failed case is run again with condensed species inserted
     frozen_hint: str = ""       # said after a frozen point beyond its species data
     hints: dict = field(default_factory=dict)  # its own hints by failure kind
 
 
 KINDS = {k.name: k for k in (
-    Kind("tp", "equilibrium", assigned_t=True),
-    Kind("hp", "equilibrium"),
-    Kind("sp", "equilibrium"),
-    Kind("tv", "equilibrium", assigned_t=True, by_volume=True),
-    Kind("uv", "equilibrium", by_volume=True),
-    Kind("sv", "equilibrium", by_volume=True),
-    Kind("rocket", "rocket", frozen_hint=FROZEN_ROCKET),
+    Kind("tp", "equilibrium", assigned_t=True, recovered=True),
+    Kind("hp", "equilibrium", recovered=True),
+    Kind("sp", "equilibrium", recovered=True),
+    Kind("tv", "equilibrium", assigned_t=True, by_volume=True, recovered=True),
+    Kind("uv", "equilibrium", by_volume=True, recovered=True),
+    Kind("sv", "equilibrium", by_volume=True, recovered=True),
+    # a rocket's stations follow from its chamber: a failed chamber is the whole case
+    Kind("rocket", "rocket", frozen_hint=FROZEN_ROCKET, recovered=True),
     Kind("deton", "detonation", frozen_hint=FROZEN_GAS),
     Kind("shock", "shock", frozen_hint=FROZEN_GAS),
 )}

@@ -38,11 +38,12 @@ from __future__ import annotations
 import math
 import os
 
-from vorel.kinds import KINDS, RECOVERABLE
+from vorel.kinds import ASSIGNED, KINDS, RECOVERABLE
 KEYWORDS = ("ther", "tran", "prob", "reac", "outp", "omit", "only", "inse")
 SINGLE_TRIES = 3           # candidates tried one at a time
 SCAN_TEMPERATURES = [200.0 + 100.0 * k for k in range(39)]  # 200..4000 K, when T is not assigned
 MAX_RUNS = 24              # recovery runs for one case of the user's input, at most
+RECOVERED_PROBLEMS = tuple(name for name, k in KINDS.items() if k.recovered)
 
 
 # ---------------------------------------------------------------- the species library text
@@ -307,7 +308,7 @@ def failed_points(case_record):
 
 def needs_recovery(case_record):
     """True when the case lost points to a recoverable failure (or never reached some)."""
-    if not case_record["run"] or case_record["problem"] not in ("tp", "hp", "sp", "tv", "uv", "sv"):
+    if not case_record["run"] or case_record["problem"] not in RECOVERED_PROBLEMS:
         return False
     if case_record.get("rejected"):  # an input no problem can mean: nothing to recover
         return False
@@ -568,7 +569,9 @@ def recover_case(runner, datasets, case_record, depth=0):
     # No insert brought the whole case through: run the points the failure cut off.
     account["inserted"] = best["inserted"] if best else []
     account["report"] = best["report"] if best else None
-    if depth == 0 and account["unreached"]:
+    # the cut-off points of an assigned-state grid run as cases of their own; a rocket's
+    # stations cannot run without their chamber
+    if depth == 0 and account["unreached"] and case_record["problem"] in ASSIGNED:
         for prob, choice in remaining_cases(datasets, case_record):
             if runner.spent():
                 break

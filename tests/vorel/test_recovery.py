@@ -29,6 +29,9 @@ CASES = {
     # the same without the insert: the recovery inserts the liquid, and its run warns
     "water_recovered": ["prob tp p,bar=1 t,k=300,350", "reac name H2 mol=2 t,k=298.15 name O2 mol=1 t,k=298.15",
                         "end"],
+    # graphite must be there from the start of the chamber; the stations follow from it
+    "rich_rocket": ["prob rocket equilibrium p,bar=20 o/f=0.1 pi/p=10,1000",
+                    "reac fuel RP-1 wt%=100 t,k=298.15 oxid O2(L) wt%=100 t,k=90.188", "end"],
 }
 
 
@@ -290,10 +293,11 @@ def test_of_two_liquids_of_one_formula_the_lower_g_is_inserted(cases, t):
     assert result["status"] == cli.COMPLETE
 
 
-def test_rocket_recovers_a_carbon_rich_chamber_with_all_its_stations():
+def test_rocket_recovers_a_carbon_rich_chamber_with_all_its_stations(cases):
     """RP-1/LOX at O/F 0.1 fails in the chamber (graphite is missing from the start) and
     the stations after it are never reached; recover=True solves that chamber again with
-    C(gr) inserted, every station of it, and leaves the other ratio's rows as they were."""
+    C(gr) inserted, every station of it, and leaves the other ratio's rows as they were;
+    the command brings the case through with the same insert, to the same numbers."""
     reactants = [vorel.Reactant("RP-1"), vorel.Reactant("O2(L)", "oxid", temperature=90.188)]
     args = dict(pc=20, o_f=[0.1, 2.6], pi_p=[10, 1000])
     plain = vorel.rocket(reactants, **args).table
@@ -310,3 +314,9 @@ def test_rocket_recovers_a_carbon_rich_chamber_with_all_its_stations():
         np.testing.assert_allclose(table[column].iloc[:4], inserted[column], rtol=1e-12, err_msg=column)
     for column in ("t_K", "isp_m_s", "x_H2O"):
         np.testing.assert_array_equal(table[column].iloc[4:], plain[column].iloc[4:], err_msg=column)
+    command = cli.run(str(cases["rich_rocket"]))
+    (account,) = command["recoveries"]
+    assert account["recovered"] and account["inserted"] == ["C(gr)"]
+    (printed,) = cli.report_tables_of(account["report"])
+    np.testing.assert_allclose(printed["t_K"].astype(float), table["t_K"].iloc[:4], atol=0.0051)  # two decimals
+    np.testing.assert_allclose(printed["x_C(gr)"].astype(float), table["x_C(gr)"].iloc[:4], atol=5.1e-6)
