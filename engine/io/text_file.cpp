@@ -11,6 +11,7 @@ bool TextFile::open_read(const std::string& path) {
   close();
   file_ = std::fopen(path.c_str(), "rb");
   if (file_) path_ = path;
+  furthest_start_ = -1;
   return file_ != nullptr;
 }
 
@@ -55,6 +56,8 @@ bool TextFile::read_line(std::string& line) {
   }
   if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
   last_line_start_ = start;
+  first_reading_ = start > furthest_start_;
+  if (first_reading_) furthest_start_ = start;
   return true;
 }
 
@@ -70,6 +73,7 @@ void TextFile::rewind() {
   std::clearerr(file_);
   std::fseek(file_, 0, SEEK_SET);
   last_line_start_ = -1;
+  furthest_start_ = -1;
 }
 
 void TextFile::write_line(std::string_view line) {

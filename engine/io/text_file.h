@@ -27,6 +27,9 @@ class TextFile {
   bool read_line(std::string& line);
   // Steps back over the line read last, so that the next read_line returns it again.
   void step_back();
+  // False when the line read last was read before (after a step back): what is said of a
+  // line is said once.
+  bool first_reading() const { return first_reading_; }
   void rewind();
   void write_line(std::string_view line);
   void flush();
@@ -35,6 +38,8 @@ class TextFile {
   std::FILE* file_ = nullptr;
   std::string path_;
   long last_line_start_ = -1;
+  long furthest_start_ = -1;  // the start of the furthest line read since the file was opened
+  bool first_reading_ = true;
 };
 
 // True when path names an existing file that is not a directory.

@@ -172,11 +172,25 @@ class Collector {
   char buffer_[token_capacity] = {};
 };
 
+// A line of the file that goes on after column 132 loses the rest: said once per line, since
+// a value cut short there (t,k=298.15 read as 298.) would otherwise pass unnoticed.
+void warn_if_cut(const std::string& text) {
+  if (!files.input.first_reading()) return;
+  for (std::size_t col = line_length; col < text.size(); ++col) {
+    if (is_blank(text[col])) continue;
+    report_warning(OutcomeKind::input_ignored,
+                   "(/' WARNING!!  LINE LONGER THAN',I4,' CHARACTERS, THE REST IS IGNORED: ',A,' (INFREE)')",
+                   {line_length, std::string_view(text).substr(line_length, 24)});
+    return;
+  }
+}
+
 // The next input line, blank-padded or cut to 132 columns; false at the end of input.
 bool next_line(Text<line_length>& line) {
   if (kio_comm.nline < 0) {
     std::string text;
     if (!files.input.read_line(text)) return false;
+    warn_if_cut(text);
     line = text;
     return true;
   }

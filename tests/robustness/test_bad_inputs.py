@@ -132,6 +132,10 @@ ROWS = {
     "line of 1000 characters (file)": (
         ["prob tp t,k=3000" + " " * 200 + "p,bar=1" + " x" * 388, H2_O2, "end"], False,
         [" ASSIGNED PRESSURE (OR DENSITY) MISSING IN prob DATASET (INPUT)"], False),
+    # A value that runs past column 132 is cut there (t,k=298.15 read as 29): said, once.
+    "value cut at column 132 (file)": (
+        [TP, "reac fuel H2 wt%=100 t,k=298.15 oxid O2 wt%=100".ljust(126) + "t,k=298.15", "end"], False,
+        [" WARNING!!  LINE LONGER THAN 132 CHARACTERS, THE REST IS IGNORED: 8.15 (INFREE)"], None),
     "line of 1000 characters (buffer)": (
         ["prob tp t,k=3000" + " " * 200 + "p,bar=1" + " x" * 388, H2_O2, "end"], True,
         [" ASSIGNED PRESSURE (OR DENSITY) MISSING IN prob DATASET (INPUT)"], False),
