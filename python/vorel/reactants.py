@@ -150,15 +150,17 @@ def dataset(items):
     return ["reac " + items[0].line()] + ["     " + r.line() for r in items[1:]]
 
 
-def bulk_density(reactants: Reactants, o_f: float, densities: dict[str, float] | None = None) -> float:
+def bulk_density(reactants: Reactants, o_f: float | None = None, densities: dict[str, float] | None = None) -> float:
     """The propellant's density (kg/m^3) at mixture ratio o_f, 1/rho = sum w_i/rho_i over
-    the reactants by their mass fractions w_i; densities: {name: kg/m^3}, by default the
-    library's ingredient densities (data/ingredients.csv). NaN when a reactant has none."""
-    items = check(reactants, "o_f")
+    the reactants by their mass fractions w_i; o_f None: the reactants in the amounts
+    given (a monopropellant, or a mixture of reactants named without sides); densities:
+    {name: kg/m^3}, by default the library's ingredient densities (data/ingredients.csv).
+    NaN when a reactant has none."""
+    items = check(reactants, None if o_f is None else "o_f")
     known = {} if densities is None else dict(densities)
-    sides: dict[str, list] = {"fuel": [], "oxid": []}
+    sides: dict[str, list] = {"fuel": [], "oxid": []} if o_f is not None else {}
     for r in items:
-        if r.role not in sides:
+        if o_f is not None and r.role not in sides:
             raise ValueError(f"reactants: a propellant has fuel and oxidant sides ({r.name} is {r.role!r})")
         if densities is None:
             rho = library.density(r.name)
@@ -169,8 +171,8 @@ def bulk_density(reactants: Reactants, o_f: float, densities: dict[str, float] |
         mass = r.amount
         if r.basis == "mole":
             mass *= library.molecular_weight(r.name) if not r.formula else math.nan
-        sides[r.role].append((mass, rho))
-    share = {"fuel": 1.0 / (1.0 + o_f), "oxid": o_f / (1.0 + o_f)}
+        sides.setdefault(r.role if o_f is not None else "all", []).append((mass, rho))
+    share = {"fuel": 1.0 / (1.0 + o_f), "oxid": o_f / (1.0 + o_f)} if o_f is not None else {"all": 1.0}
     volume = 0.0
     for role, parts in sides.items():
         total = sum(m for m, _ in parts)

@@ -270,7 +270,11 @@ def test_phase_codes_order_the_phases_of_a_substance(loaded):
 
 REACTANTS = [("H2(L)", 20.271), ("O2(L)", 90.188), ("CH4(L)", 111.667), ("N2O4(L)", 298.15), ("N2H4(L)", 298.15),
              ("CH3NHNH2(L)", 298.15), ("(CH3)2NNH2(L)", 298.15), ("H2O2(L)", 298.15), ("C2H5OH(L)", 298.15),
-             ("RP-1", 298.15), ("NH4ClO4(cr)", 298.15), ("Al(cr)", 298.15), ("HTPB", 298.15), ("Air", 298.15)]
+             ("RP-1", 298.15), ("NH4ClO4(cr)", 298.15), ("Al(cr)", 298.15), ("HTPB", 298.15),
+             ("N2O(L)", 184.67), ("N2O(L)298", 298.15), ("NH3(L)", 239.82), ("C3H8(L)", 231.04), ("F2(L)", 85.03),
+             ("HNO3(L)", 298.15), ("CH3NO2(L)", 298.15), ("NH4N(NO2)2(cr)", 298.15), ("KClO4(cr)", 298.15),
+             ("AlH3(cr)", 298.15), ("LiH(cr)", 298.15), ("Paraffin", 298.15), ("Polyethylene", 298.15),
+             ("GAP", 298.15), ("CTPB", 298.15), ("PBAN", 298.15), ("Nitrocellulose", 298.15), ("Air", 298.15)]
 
 
 def test_reactant_section_as_the_engine_reads_it(tmp_path):
@@ -312,7 +316,8 @@ def test_low_temperature_gas_model_of_the_cryogens(build):
     h2 = r.find(phases, "H2 REF ELEMENT")
     total = (r.h_r(h2, 298.15) - r.h_r(h2, 200.0)) * r.R + r.low_temperature_sensible("H2", 1e-6)
     assert total == pytest.approx(8468.0, abs=5.0)
-    for gas, text in [("H2", "H2 REF ELEMENT"), ("O2", "O2 REF ELEMENT"), ("CH4", "CH4 ANHARMONIC")]:
+    for gas, text in [("H2", "H2 REF ELEMENT"), ("O2", "O2 REF ELEMENT"), ("CH4", "CH4 ANHARMONIC"),
+                      ("F2", "F2 REF ELEMENT"), ("N2O", "N2O")]:
         ph = r.find(phases, text)
         model_cp = r.low_temperature_sensible(gas, 199.5) / 0.5
         polynomial_cp = tool.cp(ph.low_v, 200.0) * r.R

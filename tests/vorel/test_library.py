@@ -109,9 +109,10 @@ def test_a_pattern_exports_each_condensed_species_as_a_phase_of_its_own(tmp_path
     bar; a pattern's reactant entries without data are left out with a warning."""
     ct = pytest.importorskip("cantera")
     path = str(tmp_path / "al.yaml")
-    written = vorel.export_cantera("Al*", path)
+    with pytest.warns(UserWarning, match=r"AlH3\(cr\) left out: reactant entries"):
+        written = vorel.export_cantera("Al*", path)
     table = vorel.species("Al*").drop_duplicates("name").set_index("name")
-    assert sorted(written) == sorted(table.index)
+    assert sorted(written) == sorted(n for n in table.index if n != "AlH3(cr)")
     with pytest.warns(UserWarning, match="O2.L. left out: reactant entries"):
         assert vorel.export_cantera("O2*", str(tmp_path / "o2.yaml"))
     condensed = [n for n in written if table.loc[n, "phase"] != "gas"]
