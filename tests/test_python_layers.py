@@ -4,10 +4,11 @@ face are the top and the one module that uses the engine is near the bottom.
 
     5  __init__, __main__              the package's face, python -m vorel
     4  cli                             the command
-    3  sweep, design                   grids of calls; rocket design on the tables
+    3  sweep, design, waves            grids of calls; rocket design on the tables; oblique
+                                       waves and polars
     2  problems                        the problem functions
     1  reactants, results, recovery,   reactants, tables, the command's recovery,
-       export                          species as Cantera YAML
+       export, hugoniot                species as Cantera YAML, jump conditions of waves
     0  _runner                         the use of the engine: libraries, runs, outcome
    -1  arguments, kinds, library,      checks of arguments, the problem kinds, the bundled
        plots, report_tables            library's text, pictures, the report's tables
@@ -23,9 +24,9 @@ PACKAGE = pathlib.Path(__file__).resolve().parents[1] / "python" / "vorel"
 FLOORS = {
     "__init__": 5, "__main__": 5,
     "cli": 4,
-    "sweep": 3, "design": 3,
+    "sweep": 3, "design": 3, "waves": 3,
     "problems": 2,
-    "reactants": 1, "results": 1, "recovery": 1, "export": 1,
+    "reactants": 1, "results": 1, "recovery": 1, "export": 1, "hugoniot": 1,
     "_runner": 0,
     "arguments": -1, "kinds": -1, "library": -1, "plots": -1, "report_tables": -1,
 }

@@ -3,7 +3,8 @@
 The engine itself is the extension module ``py_vorel``; this package holds the
 pure-Python tools around it: the ``vorel`` command, the bundled libraries, and the
 interface for people: ``equilibrium`` (and ``equilibrium_points`` for states that are no
-grid), ``rocket``, ``detonation`` and ``shock`` return a
+grid), ``rocket``, ``detonation`` (also overdriven and reflected), ``shock``,
+``oblique_shock``, ``oblique_detonation`` and ``polar`` return a
 ``Result`` whose ``table`` is a pandas DataFrame (one row per point or station);
 ``ambient``, ``optimum_mixture`` and ``size`` answer design questions on a rocket's
 results (module ``vorel.design``); ``species`` searches the bundled library; ``sweep``
@@ -28,9 +29,11 @@ from vorel.problems import detonation, equilibrium, equilibrium_points, rocket, 
 from vorel.reactants import Reactant  # noqa: E402
 from vorel.results import Result  # noqa: E402
 from vorel.sweep import sweep  # noqa: E402
+from vorel.waves import oblique_detonation, oblique_shock, plot_polar, polar  # noqa: E402
 
 __all__ = ["outcome", "equilibrium", "equilibrium_points", "rocket", "detonation", "shock", "Reactant", "Result",
-           "species", "sweep", "export_cantera", "ambient", "optimum_mixture", "size"]
+           "species", "sweep", "export_cantera", "ambient", "optimum_mixture", "size", "oblique_shock",
+           "oblique_detonation", "polar", "plot_polar"]
 
 
 def run(case: str, recover: bool = True) -> dict:

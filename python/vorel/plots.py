@@ -41,12 +41,6 @@ def plot_table(table, x, y, path=None, ax=None, by=None, units=None, station=Non
     "incident"). Only converged rows are drawn: a failed row has no values and a stopped
     one lies outside the species data's temperature range. Values missing (NaN) leave gaps.
     """
-    import matplotlib
-
-    if ax is None and path is not None:
-        matplotlib.use("Agg", force=False)
-    import matplotlib.pyplot as plt
-
     ys = [y] if isinstance(y, str) else list(y)
     for column in [x, *ys] + ([by] if by else []):
         if column not in table.columns:
@@ -55,8 +49,7 @@ def plot_table(table, x, y, path=None, ax=None, by=None, units=None, station=Non
     if "status" in table.columns:
         table = table[table["status"] == "converged"]
     own = ax is None
-    if own:
-        fig, ax = plt.subplots(figsize=(7, 4.5))
+    ax = axes(ax, path)
     # several exits of one chamber condition are lines of their own, not a zigzag
     keys = [by] if by else []
     if "exit" in table.columns and x != "exit" and by != "exit" and table["exit"].nunique() > 1:
@@ -75,10 +68,31 @@ def plot_table(table, x, y, path=None, ax=None, by=None, units=None, station=Non
     ax.set_ylabel(label(ys[0], units) if len(ys) == 1 else "")
     if keys or len(ys) > 1:
         ax.legend()
+    return finish(ax, path, own)
+
+
+def axes(ax, path):
+    """The axes to draw on: ax, or new ones (without a display when a file is asked for)."""
+    if ax is not None:
+        return ax
+    import matplotlib
+
+    if path is not None:
+        matplotlib.use("Agg", force=False)
+    import matplotlib.pyplot as plt
+
+    return plt.subplots(figsize=(7, 4.5))[1]
+
+
+def finish(ax, path, own):
+    """The grid, and the PNG at path when one is asked for (a figure of our own is then
+    closed); returns the axes."""
     ax.grid(True, alpha=0.3)
     if path is not None:
         ax.figure.tight_layout()
         ax.figure.savefig(path, dpi=120)
         if own:
+            import matplotlib.pyplot as plt
+
             plt.close(ax.figure)
     return ax

@@ -597,9 +597,10 @@ def _recovered_rockets(result, reactants, given):
 
 
 def _with_density(columns, items):
-    """The rocket table's columns with the propellant's bulk density at each row's O/F and
-    the density impulses Isp x rho and Ivac x rho, after cf, and the notes: NaN, with a
-    note, where a reactant has no density in the library's ingredients."""
+    """The rocket table's columns with the propellant's bulk density at each row's O/F (of
+    the reactants in the amounts given when there is none: a monopropellant) and the
+    density impulses Isp x rho and Ivac x rho, after cf, and the notes: NaN, with a note,
+    where a reactant has no density in the library's ingredients."""
     import numpy as np
 
     if "isp_m_s" not in columns:  # no station has results (the case failed): no columns to add
@@ -607,10 +608,11 @@ def _with_density(columns, items):
     missing = [r.name for r in items if math.isnan(library.density(r.name))]
     oxf = np.asarray(columns["o_f"], dtype=float)
     notes = []
-    if missing or any(r.role == "name" for r in items):
+    if missing:
         rho = np.full(len(oxf), math.nan)
-        notes.append(f"no density for {', '.join(missing)}: the bulk density and density impulses are NaN"
-                     if missing else "reactants without fuel and oxidant sides: no bulk density")
+        notes.append(f"no density for {', '.join(missing)}: the bulk density and density impulses are NaN")
+    elif any(r.role == "name" for r in items) or not np.isfinite(oxf).any():
+        rho = np.full(len(oxf), _reactants.bulk_density(items))  # the reactants in the amounts given
     else:
         by_ratio = {x: _reactants.bulk_density(items, x) for x in set(oxf[np.isfinite(oxf)].tolist())}
         rho = np.array([by_ratio.get(x, math.nan) for x in oxf.tolist()])
@@ -888,13 +890,27 @@ def _check_freezing(nfz, stations, exits):
 
 @_documented(insert=False)
 def detonation(reactants: Reactants, *, p: Values = None, t: Values = None, o_f: Values = None,
-               phi: Values = None, transport: bool = False, only: Names = None, omit: Names = None,
+               phi: Values = None, overdrive: Values = None, u: Values = None, branch: str = "strong",
+               reflected: bool = False, transport: bool = False, only: Names = None, omit: Names = None,
                trace: float | None = None, report: bool = False) -> results.Result:
     """Chapman-Jouguet detonations from initial pressures p (bar) and temperatures t (K)
     of the unburned mixture; one row per point with the burned gas and the detonation.
     o_f or phi: mixture ratios (one row per ratio, pressure and temperature). The points
     are solved in one engine call; report=True runs each as keyword input of its own and
-    keeps the engine's report."""
+    keeps the engine's report.
+
+    Overdriven detonations: overdrive, the ratios D/D_CJ of the detonation speed to the
+    Chapman-Jouguet speed of each point (1 is the CJ detonation), or u, the speeds D
+    (m/s); one row per point and speed, the burned gas in equilibrium where the Rayleigh
+    line of D meets the Hugoniot: branch "strong" (the burned gas leaves the front slower
+    than its sound speed, the usual overdriven state) or "weak" (faster). A speed below
+    the CJ speed is a failed row that says so. reflected=True adds after each detonation
+    the gas brought to rest by the shock reflected from a closed end (station
+    "reflected", in equilibrium). These rows add station, overdrive, branch, rho_rho1,
+    u2_m_s (the burned gas's speed relative to the front), mach2 (that speed over its
+    sound speed), u_gas_m_s (its speed in the laboratory) and u_reflected_m_s (the
+    reflected shock's speed in the laboratory). The reactants must be gases of the
+    library (the unburned gas keeps their composition); no report."""
     items = _reactants.check(reactants, _ratio_name(o_f, phi))
     if all(r.role == "oxid" for r in items):
         raise ValueError("reactants: a detonation needs a fuel, and these are all oxidants: "
@@ -904,6 +920,18 @@ def detonation(reactants: Reactants, *, p: Values = None, t: Values = None, o_f:
     ratios = _mixture(o_f, phi)
     species = _species_datasets(only, omit)
     transport = flag("transport", transport)
+    reflected = flag("reflected", reflected)
+    branch = choice("branch", branch, ("strong", "weak"))
+    if overdrive is not None and u is not None:
+        raise ValueError("overdrive and u: give one of them")
+    if overdrive is not None or u is not None or reflected:
+        if flag("report", report):
+            raise ValueError("report: overdriven and reflected detonations are solved on the engine's states "
+                             "and have no report")
+        speeds = (("overdrive", values("overdrive", overdrive)) if overdrive is not None
+                  else ("u", values("u", u)) if u is not None else ("overdrive", [1.0]))
+        return _driven_detonation(items, species, transport, trace, ratios, pressures, temperatures, speeds,
+                                  branch, reflected)
     if not flag("report", report):
         return _detonation_batch(items, species, transport, trace, ratios, pressures, temperatures)
     rows, reports = [], []
@@ -944,6 +972,201 @@ def _detonation_batch(items, species, transport, trace, ratios, pressures, tempe
     result = results.Result.from_batch(front, got, transport, ("o_f", "p1_bar", "t1_K"), extra=DETONATION_COLUMNS)
     _no_detonation_rows(result._columns, tuple(front))
     return result
+
+
+def _wave_case(items, species, transport, trace, ratios, pressures, temperatures):
+    """The states of a wave problem's case at every point (ratio, then pressure, then
+    temperature): the equilibrium states, the states of a gas held to the reactants'
+    composition (the gas ahead, and a frozen wave's gas behind) and the unburned gas."""
+    import numpy as np
+
+    from vorel import hugoniot
+
+    gases = {s.name: s for s in library.library() if s.intervals and not s.condensed and not s.reactant_only}
+    for r in items:
+        if r.formula or r.name not in gases:
+            raise ValueError(f"reactants ({r.name}): a wave's gas ahead is held to the reactants' composition, "
+                             "so every reactant must be a gas of the library with its data")
+    _check_independent([gases[name] for name in dict.fromkeys(r.name for r in items)])
+    label = ratios[0][0]
+    ratio_of, p_of, t_of = _product([x if label else math.nan for _, x in ratios], pressures, temperatures)
+    by_oxf = label == "o/f"
+    oxf, phi = (ratio_of if by_oxf else None), (ratio_of if label and not by_oxf else None)
+    prob = f"prob tp p,bar={number(p_of[0])} t,k={number(t_of[0])}" + _ratio_text(ratios[0])
+
+    def lines(datasets, transport, trace):
+        return _wrap(prob) + _reactants.dataset(items) + datasets + _options(transport, trace) + ["end"]
+
+    held = _species_datasets(only=list(dict.fromkeys(r.name for r in items)))
+    eq = hugoniot.States(lines(species, transport, trace), oxf, phi)
+    frozen = hugoniot.States(lines(held, transport, None), oxf, phi)
+    gas1 = frozen(t_of, p_of * 1e5, np.arange(len(p_of)))
+    front = {"o_f": oxf}
+    if phi is not None:
+        front["phi"] = phi
+    front.update(p1_bar=p_of, t1_K=t_of)
+    return {"eq": eq, "frozen": frozen, "gas1": gas1, "front": front, "n": len(p_of), "transport": transport}
+
+
+def _check_independent(species):
+    """The gas ahead of a wave is held to the reactants' composition by an equilibrium
+    among the reactant species alone, which keeps it only when none of them can be made
+    from the others' atoms (H2, O2 and N2 stay as they are; H2, O2 and H2O would burn to
+    water)."""
+    import numpy as np
+
+    symbols = sorted({symbol for s in species for symbol, _ in s.formula})
+    atoms = np.array([[dict(s.formula).get(symbol, 0.0) for symbol in symbols] for s in species])
+    rank = np.linalg.matrix_rank(atoms)
+    if rank == len(species):
+        return
+    made = next(s.name for i, s in enumerate(species) if np.linalg.matrix_rank(np.delete(atoms, i, axis=0)) == rank)
+    raise ValueError(f"reactants ({', '.join(s.name for s in species)}): a wave's gas ahead is held to the "
+                     f"reactants' composition, and these react among themselves ({made} can be made from the "
+                     "others' atoms): give reactants none of which can be made from the others")
+
+
+def _wave_columns(states, index, t, p, solved, kinds, messages, front, extra, transport):
+    """The table's columns of wave rows: the solved rows' gas (t K, p Pa) evaluated in one
+    engine call, the other rows failed with their kind and message; extra holds the
+    wave's own columns (NaN in a failed row)."""
+    import numpy as np
+
+    keep = np.asarray(solved, dtype=bool)
+    got = states(t[keep], p[keep], np.asarray(index)[keep], full=True) if keep.any() else \
+        results.failed_batch(0, None, "")
+    if got is None:
+        got = results.failed_batch(int(keep.sum()), *results.case_message(_case_record()))
+    refused = {int(i): messages[i] or "no solution" for i in np.flatnonzero(~keep)}
+    if refused:
+        got = results.with_refused(got, keep, refused)
+    got = dict(got, **{name: np.where(keep, np.asarray(v, dtype=float), math.nan) for name, v in extra.items()})
+    numbers = {name: v for name, v in front.items() if v is None or np.asarray(v).dtype.kind == "f"}
+    columns = results.batch_columns(numbers, got, transport, tuple((name, name) for name in extra))
+    for i in refused:
+        columns["kind"][i] = kinds[i] or "error"
+    named = [name for name in numbers if name in columns]
+    texts = {name: v for name, v in front.items() if name not in numbers}
+    return {**{name: columns[name] for name in named}, **texts,
+            **{name: v for name, v in columns.items() if name not in named}}
+
+
+def _interleaved(first, second, keys):
+    """The rows of two tables of as many rows, row i of the first then row i of the second."""
+    import numpy as np
+    import pandas as pd
+
+    a, b = pd.DataFrame(first), pd.DataFrame(second)
+    n = len(a)
+    a.index, b.index = np.arange(n) * 2, np.arange(n) * 2 + 1
+    table = pd.concat([a, b]).sort_index()
+    species = sorted(c for c in table.columns if c.startswith("x_"))
+    order = [c for c in table.columns if not c.startswith("x_") and c not in results.STATUS]
+    table = table[order + list(results.STATUS) + species]
+    failed = (table["status"] == "failed").to_numpy()
+    for c in species:
+        table[c] = np.where(failed, math.nan, table[c].fillna(0.0).to_numpy())
+    return results.Result.from_columns({c: table[c].to_numpy() for c in table.columns}, keys)
+
+
+def _driven_detonation(items, species, transport, trace, ratios, pressures, temperatures, speeds, branch,
+                       reflected):
+    """detonation() at given speeds or overdrive factors, and the reflected states: the CJ
+    point of each initial state from the engine's detonation, each faster detonation on
+    the equilibrium Hugoniot (see vorel.hugoniot), the reflected shock behind it."""
+    import numpy as np
+
+    from vorel import hugoniot
+
+    cj = _detonation_batch(items, species, False, trace, ratios, pressures, temperatures).table
+    case = _wave_case(items, species, transport, trace, ratios, pressures, temperatures)
+    gas1, n = case["gas1"], case["n"]
+    label, given = speeds
+    k = len(given)
+    index = np.repeat(np.arange(n), k)
+    d_cj = cj["det_vel_m_s"].to_numpy()[index]
+    given = np.tile(np.asarray(given, dtype=float), n)
+    d = given * d_cj if label == "overdrive" else given
+    factor = d / d_cj
+    m = n * k
+    kinds, messages = [None] * m, [""] * m
+    cj_ok = (cj["status"] == "converged").to_numpy()[index]
+    ahead = gas1.take(index)
+    for i in range(m):
+        if not ahead.ok[i]:
+            kinds[i], messages[i] = "unsolvable_state", "the unburned gas cannot be evaluated at its pressure and temperature"
+        elif not cj_ok[i]:
+            kinds[i], messages[i] = cj["kind"].iloc[index[i]] or "no_solution", cj["message"].iloc[index[i]]
+        elif factor[i] < 1.0 - 1e-12:
+            kinds[i] = "below_cj"
+            messages[i] = (f"{label}={number(given[i])}: a detonation is no slower than the Chapman-Jouguet speed, "
+                           f"{d_cj[i]:.1f} m/s here")
+    at_cj = np.array([kinds[i] is None and abs(factor[i] - 1.0) <= 1e-12 for i in range(m)], dtype=bool)
+    driven = np.array([kinds[i] is None for i in range(m)], dtype=bool) & ~at_cj
+    t2 = cj["t_K"].to_numpy()[index].astype(float)
+    p2 = cj["p_bar"].to_numpy()[index].astype(float) * 1e5
+    solved = at_cj.copy()
+    if driven.any():
+        sel = np.flatnonzero(driven)
+        a = ahead.take(sel)
+        t0, p0 = hugoniot.detonation_estimate(a, d[sel], t2[sel], p2[sel], 1.0 / cj["rho_kg_m3"].to_numpy()[index[sel]],
+                                              cj["gamma_s"].to_numpy()[index[sel]], branch == "strong")
+        jump = hugoniot.solve(case["eq"], a, d[sel], t0, p0, index[sel])
+        t2[sel], p2[sel] = jump.t, jump.p
+        solved[sel] = jump.converged
+        for n_, i in enumerate(sel):
+            kinds[i], messages[i] = jump.kind[n_], jump.message[n_]
+            if jump.converged[n_]:
+                mach2 = jump.w[n_] * jump.gas.v[n_] / a.v[n_] / jump.gas.a[n_]
+                if (mach2 > 1.0) == (branch == "strong"):
+                    solved[i] = False
+                    kinds[i] = "branch"
+                    messages[i] = (f"the state found is on the other branch (the burned gas leaves at {mach2:.4f} "
+                                   f"times its sound speed); no {branch} detonation was found at {d[i]:.1f} m/s")
+    states = case["eq"]
+    behind = states(t2[solved], p2[solved], index[solved]) if solved.any() else None
+    v2 = np.full(m, math.nan)
+    a2 = np.full(m, math.nan)
+    if behind is not None:
+        v2[solved], a2[solved] = behind.v, behind.a
+    w2 = d * v2 / ahead.v
+    front = {name: (None if v is None else np.asarray(v)[index]) for name, v in case["front"].items()}
+    stations = np.full(m, "detonation", dtype=object)
+    front.update(station=stations, overdrive=factor, branch=np.full(m, branch, dtype=object))
+    extra = {"p_p1": p2 / ahead.p, "t_t1": t2 / ahead.t, "rho_rho1": ahead.v / v2, "mach": d / ahead.a,
+             "det_vel_m_s": d, "u2_m_s": w2, "mach2": w2 / a2, "u_gas_m_s": d - w2}
+    wave = _wave_columns(states, index, t2, p2, solved, kinds, messages, front, extra, transport)
+    keys = ("o_f", "p1_bar", "t1_K")
+    if not reflected:
+        return results.Result.from_columns(wave, keys)
+    gas2 = hugoniot.Gas(*(np.full(m, math.nan) for _ in range(9)), ok=solved.copy())
+    if behind is not None:
+        for f in gas2.__dataclass_fields__:
+            if f != "ok":
+                getattr(gas2, f)[solved] = getattr(behind, f)
+    t5, p5 = np.full(m, math.nan), np.full(m, math.nan)
+    r_kinds = [kinds[i] for i in range(m)]
+    r_messages = [messages[i] for i in range(m)]
+    done = np.zeros(m, dtype=bool)
+    w5 = np.full(m, math.nan)
+    if solved.any():
+        sel = np.flatnonzero(solved)
+        g2 = gas2.take(sel)
+        gamma2 = np.asarray(wave["gamma_s"], dtype=float)[sel]
+        t0, p0 = hugoniot.reflected_estimate(g2, (d - w2)[sel], gamma2)
+        jump = hugoniot.solve(states, g2, (d - w2)[sel], t0, p0, index[sel], reflected=True)
+        t5[sel], p5[sel], done[sel], w5[sel] = jump.t, jump.p, jump.converged, jump.w
+        for n_, i in enumerate(sel):
+            r_kinds[i], r_messages[i] = jump.kind[n_], jump.message[n_]
+    front = dict(front, station=np.full(m, "reflected", dtype=object))
+    nan = np.full(m, math.nan)
+    extra = {"p_p1": p5 / ahead.p, "t_t1": t5 / ahead.t, "rho_rho1": nan, "mach": nan, "det_vel_m_s": nan,
+             "u2_m_s": nan, "mach2": nan, "u_gas_m_s": np.zeros(m), "u_reflected_m_s": w5 - (d - w2)}
+    with np.errstate(invalid="ignore"):
+        back = _wave_columns(states, index, t5, p5, done, r_kinds, r_messages, front, extra, transport)
+    back["rho_rho1"] = np.where(done, np.asarray(back["rho_kg_m3"], dtype=float) * ahead.v, math.nan)
+    wave["u_reflected_m_s"] = np.full(m, math.nan)
+    return _interleaved(wave, back, keys)
 
 
 def _no_detonation_rows(columns, own):

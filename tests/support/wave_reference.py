@@ -288,3 +288,67 @@ class Case:
                 if ratio == 1.2:
                     raise
         return dict(p=b["P"] / (p1 * 1e5), t5=b["T"], speed=(w - v2) * SPEED)
+
+
+# ------------------------------------------------------------ on the engine's own data
+
+class _Held:
+    """A species as the engine holds it for the case it ran last: name, formula and its
+    three coefficient sets over the library's common temperature ranges."""
+
+    def __init__(self, name, formula, sets):
+        self.name, self.formula, self.sets = name, formula, sets
+
+
+def engine_case(reactants):
+    """A Case on the gases the engine selected for the case it ran last in this process
+    (call it after a vorel call on the same reactants): their coefficients as the engine
+    holds them (its third range included), their formulas from the bundled library.
+    reactants: [(name, moles)] of the unreacted mixture (library gases)."""
+    import py_vorel
+    from vorel import library
+
+    th = py_vorel.therm
+    assert [float(x) for x in th.tg] == list(lib.TG)
+    formulas = {s.name: [(e.upper(), n) for e, n in s.formula] for s in library.library()
+                if s.intervals and not s.condensed}
+    held = []
+    for j in range(int(py_vorel.indx.ng)):
+        name = bytes(py_vorel.cdata.prod[j + 1]).decode().strip()
+        held.append(_Held(name, formulas[name], [list(th.coef[j, :, k]) for k in range(3)]))
+    by_name = {e.name: e for e in held}
+    return Case(held, [(by_name[name], n) for name, n in reactants])
+
+
+def overdriven(case, d, t1, p1, strong=True, start=None):
+    """The burned gas of a detonation at speed d (m/s, the engine's gas constant) into the
+    mixture at t1 K, p1 bar, in equilibrium on the Hugoniot where the Rayleigh line of d
+    meets it: P2/P1, T2/T1, rho2/rho1 and the burned gas's Mach number relative to the
+    front. start: (T2/T1, P2/P1) to start Newton's method from; by default a strong state
+    (twice the pressure of a CJ detonation at the same speed) or a weak one."""
+    a = case.gas1(t1, p1)
+    u = d / SPEED
+    t, p = start if start is not None else ((11.0, 30.0) if strong else (9.0, 8.0))
+    b, _ = case._rankine_hugoniot(a, lambda v: u, "eq", t1 * t, a["P"] * p, False)
+    g = case.burned
+    w2 = u * b["v"] / a["v"]
+    mach2 = w2 / g.sound_speed  # frozen sound speed of the equilibrium gas: a rough branch check only
+    return dict(p=b["P"] / a["P"], t=b["T"] / t1, rho=a["v"] / b["v"], state=b, w2=w2 * SPEED, mach2_frozen=mach2)
+
+
+def reflected_cj(case, t1, p1):
+    """The gas brought to rest at a closed end behind a CJ detonation from t1 K, p1 bar:
+    the CJ state (minimum wave speed), the burned gas moving at V = D - u2 in the
+    laboratory, and the reflected shock's jump conditions in its own frame (gas 2 enters
+    at V rho5/(rho5 - rho2), gas 5 leaves at the shock's speed), gas 5 in equilibrium.
+    P5/P1, T5/T1 and the reflected shock's speed in the laboratory (m/s)."""
+    cj = case.chapman_jouguet(t1, p1)
+    a1 = case.gas1(t1, p1)
+    s2 = case.equilibrium(cj["t"] * t1, cj["p"] * a1["P"])
+    v2 = (cj["vel"] / SPEED) * (1.0 - 1.0 / cj["rho"])  # the lab speed of the burned gas
+
+    def inflow(v5):
+        return v2 * s2["v"] / (s2["v"] - v5)
+
+    b, w = case._rankine_hugoniot(s2, inflow, "eq", s2["T"] * 1.15, s2["P"] * 2.4, False)
+    return dict(p=b["P"] / a1["P"], t=b["T"] / t1, speed=(w - v2) * SPEED, cj=cj)
