@@ -3,7 +3,8 @@
 // balances while it leaves the front at its own sound speed. An assigned-enthalpy guess,
 // three passes of the ideal-gas relations, then a Newton iteration on ln(P/P1) and
 // ln(T/T1), each trial an equilibrium at assigned temperature and pressure. Columns fill
-// across the (temperature, pressure) combinations of a ratio, eight to a page.
+// across the (temperature, pressure) combinations of a ratio, eight to a page, which
+// report/detonation_report.cpp writes.
 #include "problems/deton.h"
 
 #include <cmath>
@@ -12,8 +13,8 @@
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
 #include "io/report_sink.h"
+#include "report/detonation_report.h"
 #include "report/out.h"
-#include "report/rows.h"
 #include "species/hcalc.h"
 #include "state/blocks.h"
 #include "state/run_outcome.h"
@@ -35,113 +36,17 @@ constexpr int ideal_gas_passes = 3;
 // seven corrections.
 constexpr int max_passes = 8;
 
-// The unburned gas of one column, as the report shows it.
-struct Unburned {
-  double p1, t1;  // bar, K
-  double h1;      // enthalpy in the report's units (miscr.r * h/R)
-  double cp1;     // cp in the report's units
-  double m1;      // molecular weight
-  double gamma1;
-  double rho_ratio;  // rho/rho1 of the burned gas
+// The working values of one call: the unburned gas of the page's columns, and whether a
+// page has been written (the next one follows after empty lines).
+struct DetonationCall {
+  Unburned column[max_points + 1] = {};
+  bool page_written = false;
 };
 
-using Columns = Unburned[max_points + 1];
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-bool begins(std::string_view name, std::string_view head) { return name.substr(0, head.size()) == head; }
-
-// The plot values of the page that belong to the detonation: the unburned gas (names with
-// a "1" after their first character) and the wave's speed and Mach number.
-void store_plot_values(const Columns& col, int npt) {
-  const int nplt = clamped(indx.nplt, max_plot_variables);
-  const bool si = miscl.siunit != 0;
-  for (int m = 1; m <= nplt; ++m) {
-    const std::string_view name = cdata.pltvar(m).view();
-    for (int i = 1; i <= npt; ++i) {
-      const Unburned& u = col[i];
-      double value;
-      if (contains(name.substr(1), "1")) {
-        if (begins(name, "son")) {
-          value = std::sqrt(miscr.rr * u.gamma1 * u.t1 / u.m1);
-        } else if (begins(name, "gam")) {
-          value = u.gamma1;
-        } else if (begins(name, "h")) {
-          value = u.h1;
-        } else if (begins(name, "t")) {
-          value = u.t1;
-        } else if (begins(name, "p")) {
-          value = si ? u.p1 : u.p1 * atm_per_bar;
-        } else {
-          continue;
-        }
-      } else if (contains(name, "vel")) {
-        value = rockt.sonvel(i);
-      } else if (contains(name, "mach")) {
-        value = rockt.vmoc(i);
-      } else {
-        continue;
-      }
-      const int r = indx.iplt + i;
-      if (r >= 1 && r <= max_plot_rows) prtout.pltout(r, m) = value;
-    }
-  }
-}
-
-// Writes the page of columns 1..indx.npt (its stores are made whether or not the report
-// is written), after empty lines when a page came before, and moves the plot rows on.
-void write_page(const Columns& col, bool& page_written) {
-  const int npt = clamped(indx.npt, max_points);
-  if (npt == 0) return;
-  if (page_written) report("(///)");
-  page_written = true;
-  const bool si = miscl.siunit != 0;
-
-  report("(//21X,'DETONATION PROPERTIES OF AN IDEAL REACTING GAS')");
-  out1();
-
-  report("(/' UNBURNED GAS'/)");
-  for (int i = 1; i <= npt; ++i) inpt.v(i) = si ? col[i].p1 : col[i].p1 * atm_per_bar;
-  write_row(si ? "P1, BAR" : "P1, ATM", 4, inpt.v.data());
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].t1;
-  write_row("T1, K", 2, miscr.x.data());
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].h1;
-  write_row(si ? "H1, KJ/KG" : "H1, CAL/G", 2, miscr.x.data());
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].m1;
-  write_row("M1, (1/n)", 3, miscr.x.data());
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].gamma1;
-  write_row("GAMMA1", 4, miscr.x.data());
-  for (int i = 1; i <= npt; ++i) {
-    rockt.sonvel(i) = std::sqrt(miscr.rr * col[i].gamma1 * col[i].t1 / col[i].m1);
-    miscr.x(i) = rockt.sonvel(i);
-  }
-  write_row("SON VEL1,M/SEC", 1, miscr.x.data());
-
-  // out2 leaves the burned gas's sound speed in rockt.sonvel.
-  report("(/' BURNED GAS'/)");
-  out2();
-  if (miscl.trnspt) out4();
-
-  report("(/' DETONATION PARAMETERS'/)");
-  for (int i = 1; i <= npt; ++i) inpt.v(i) = prtout.ppp(i) / col[i].p1;
-  write_row("P/P1", 3, inpt.v.data());
-  for (int i = 1; i <= npt; ++i) rockt.pcp(i) = prtout.ttt(i) / col[i].t1;
-  write_row("T/T1", 3, rockt.pcp.data());
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = prtout.wm(i) / col[i].m1;
-  write_row("M/M1", 4, miscr.x.data());
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = col[i].rho_ratio;
-  write_row("RHO/RHO1", 4, miscr.x.data());
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = rockt.vmoc(i);
-  write_row("DET MACH NUMBER", 4, miscr.x.data());
-  // The wave's speed: the burned gas leaves at its sound speed, rho/rho1 times slower.
-  for (int i = 1; i <= npt; ++i) {
-    rockt.sonvel(i) *= col[i].rho_ratio;
-    miscr.x(i) = rockt.sonvel(i);
-  }
-  write_row("DET VEL,M/SEC", 1, miscr.x.data());
-
-  store_plot_values(col, npt);
-  out3();
-  indx.iplt = indx.iplt + npt < max_plot_rows ? indx.iplt + npt : max_plot_rows;
+// Writes the page of columns 1..indx.npt; once a page is written, the next follows after
+// empty lines.
+void write_page(DetonationCall& call) {
+  if (write_detonation_page(call.column, call.page_written)) call.page_written = true;
 }
 
 enum class Outcome { converged, dropped, stopped };
@@ -218,7 +123,6 @@ ColumnEnd detonation_column(Unburned& u, int k) {
   const double cp1 = inpt.cpmix;  // cp/R
   u.m1 = inpt.wmix;
   u.h1 = miscr.r * h1;
-  u.cp1 = miscr.r * cp1;
   u.gamma1 = cp1 != 0.0 ? cp1 / (cp1 - 1.0 / u.m1) : 0.0;
 
   miscr.hsub0 = h1 + guess_energy * guess_ratio * u.t1 / u.m1;
@@ -270,12 +174,12 @@ ColumnEnd detonation_column(Unburned& u, int k) {
 
 // After a column: the page is written when its temperature's last pressure is done or
 // it is full; otherwise the next column starts from this one's composition.
-void next_column(const Columns& col, bool& page_written, bool last_pressure, bool last_temperature) {
+void next_column(DetonationCall& call, bool last_pressure, bool last_temperature) {
   if (last_pressure && (last_temperature || miscr.tt == 0.0)) {
-    write_page(col, page_written);
+    write_page(call);
     if (!last_temperature) indx.npt = 1;  // the next temperature starts a page (newof starts each ratio's)
   } else if (indx.npt == max_points) {
-    write_page(col, page_written);
+    write_page(call);
     indx.npt = 1;
   } else if (indx.npt <= 0) {
     indx.npt = 1;  // the page's first column was given up: it starts again
@@ -297,8 +201,7 @@ void deton() {
   const int nof = clamped(indx.nof, max_ratios);
   const int nt = clamped(indx.nt, max_temperatures);
   const int np = clamped(indx.np, max_pressures);
-  Columns col{};
-  bool page_written = false;  // a page of this call has been written
+  DetonationCall call;
   run_outcome.station = {StationKind::detonation, 0, 0.0};
 
   for (int iof = 1; iof <= nof; ++iof) {
@@ -311,7 +214,7 @@ void deton() {
         indx.ip = ip;
         const int k = clamped(indx.npt, 1, max_points);
         indx.npt = k;
-        Unburned& u = col[k];
+        Unburned& u = call.column[k];
         u.t1 = inpt.t(it);
         u.p1 = inpt.p(ip);
         const ColumnEnd end = detonation_column(u, k);
@@ -325,11 +228,11 @@ void deton() {
             return;
           }
           // The points so far are written; the ratio's other points are given up.
-          write_page(col, page_written);
+          write_page(call);
           ratio_stopped = true;
           continue;
         }
-        next_column(col, page_written, ip == np, it == nt);
+        next_column(call, ip == np, it == nt);
       }
     }
   }

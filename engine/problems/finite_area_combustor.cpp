@@ -4,8 +4,8 @@
 // Pinf, compute the infinite-area point (column 2), the throat (3) and the point at the
 // contraction ratio (4), form the injector pressure that the flow there implies (static
 // pressure plus momentum flux), and correct Pinf until that pressure is the assigned one.
-// Column 4 then becomes the combustor end in column 2. Shares the working values of
-// rocket.cpp (rocket_sequence.h).
+// Column 4 then becomes the combustor end in column 2. Its working values are the
+// rocket call's (rocket_sequence.h).
 #include <cmath>
 
 #include "equilibrium/seten.h"
@@ -15,6 +15,7 @@
 #include "state/limits.h"
 #include "state/run_outcome.h"
 #include "state/single_precision.h"
+#include "state/workspace.h"
 
 namespace vorel::rocket_sequence {
 
@@ -39,19 +40,19 @@ Real ratio_of_contraction(Real a) {
   return d != 0.0 ? (combustor_ratio_a - combustor_ratio_b * a) / d : 1.0;
 }
 
-void freeze_here() {
+void freeze_here(const RocketCall& call) {
   if (indx.npt == rockt.nfz) {
-    rk.frozen_set = miscl.eql;
-    miscl.eql = rk.equilibrium_input;
+    workspace.frozen.saved = miscl.eql;
+    miscl.eql = call.equilibrium_input;
   }
 }
 
 // The first estimate of Pinf (Pa) from the contraction ratio; with the mass-flux input the
 // contraction ratio is estimated with it. False when that estimate falls below 1.
-bool first_estimate(Real& pinf) {
+bool first_estimate(RocketCall& call, Real& pinf) {
   for (int pass = 1; pass <= estimate_passes; ++pass) {
-    rk.ratio_ac = ratio_of_contraction(rockt.acat);
-    pinf = rk.ratio_ac * rk.pinj_computed;
+    call.ratio_ac = ratio_of_contraction(rockt.acat);
+    pinf = call.ratio_ac * call.pinj_computed;
     if (rockt.iopt == 1) return true;
     rockt.acat = pinf / (rockt.ma * estimated_cstar);
     if (rockt.acat < 1.0) {
@@ -61,7 +62,7 @@ bool first_estimate(Real& pinf) {
                      {rockt.ma});
       return false;
     }
-    rk.ratio_ac_before = rk.ratio_ac;
+    call.ratio_ac_before = call.ratio_ac;
     if (rockt.debugf) {
       if (pass == 1) report("(/'  ITERATION',9X,'PC',7X,'CONTRACTION RATIO')");
       report("(5X,I2,7X,F12.2,3X,F12.6)", {pass, pinf, rockt.acat});
@@ -72,15 +73,15 @@ bool first_estimate(Real& pinf) {
 }
 
 // Converged: column 4 becomes the combustor end; the exit points follow the throat.
-Next combustor_converged() {
+Next combustor_converged(RocketCall& call) {
   rockt.app(injector) = prtout.ppp(combustor_end) / prtout.ppp(injector);
-  rk.combustor_converged = 1;
+  call.combustor_converged = 1;
   rockt.area = 0;
-  rk.isub = 2;  // the contraction ratio is the first subsonic ratio, and it is done
+  call.isub = 2;  // the contraction ratio is the first subsonic ratio, and it is done
   // The combustor end shows the contraction ratio it was computed at, as every area-ratio
   // column shows its assigned ratio (the computed one meets it within 4e-5).
-  const Real contraction = rk.eps;
-  const Real pinf = rk.pinf;
+  const Real contraction = call.eps;
+  const Real pinf = call.pinf;
   indx.npt = combustor_end;
   misci.isv = contraction_point;
   seten();
@@ -101,14 +102,14 @@ Next combustor_converged() {
   rockt.aeat(combustor_end) = contraction;
   run_outcome.move_point(StationKind::combustor_end, combustor_end);
   transport_hook();
-  indx.npt = rk.throat_column;
-  rk.point = rk.throat_column;
+  indx.npt = call.throat_column;
+  call.point = call.throat_column;
   return Next::next_point;
 }
 
 }  // namespace
 
-bool combustor_preparation() {
+bool combustor_preparation(RocketCall& call) {
   miscl.eql = 1;
   rockt.npp += 1;
   if (rockt.acat != 0.0) {
@@ -127,9 +128,9 @@ bool combustor_preparation() {
     miscr.tt = 0.0;
     return false;
   }
-  rk.entropy_column = combustor_end;
-  rk.last_chamber_point = 2;
-  rk.throat_column = 3;
+  call.entropy_column = combustor_end;
+  call.last_chamber_point = 2;
+  call.throat_column = 3;
   if (rockt.iopt == 2) rockt.acat = first_contraction_ratio;
   // The contraction ratio is the first subsonic ratio: the point at the combustor end.
   const int n = clamped(rockt.nsub, max_subsonic_ratios - 1);
@@ -139,24 +140,24 @@ bool combustor_preparation() {
   return true;
 }
 
-void combustor_start() {
-  rk.combustor_passes = 1;
-  rk.combustor_converged = 0;
+void combustor_start(RocketCall& call) {
+  call.combustor_passes = 1;
+  call.combustor_converged = 0;
 }
 
-Next combustor_chamber_column() {
-  rk.pinj_assigned = prtout.ppp(injector) * pascal_per_bar;
+Next combustor_chamber_column(RocketCall& call) {
+  call.pinj_assigned = prtout.ppp(injector) * pascal_per_bar;
   if (indx.npt != injector) {
     // The infinite-area point: the throat and the expansion start from its entropy.
-    rk.pinf = prtout.ppp(combustor_end);
-    freeze_here();
+    call.pinf = prtout.ppp(combustor_end);
+    freeze_here(call);
     return Next::throat_setup;
   }
-  rk.pinj_computed = rk.pinj_assigned;
+  call.pinj_computed = call.pinj_assigned;
   transport_hook();
-  freeze_here();
+  freeze_here(call);
   Real pinf = 0.0;
-  if (!first_estimate(pinf)) {
+  if (!first_estimate(call, pinf)) {
     miscr.tt = 0.0;
     return Next::case_done;
   }
@@ -166,36 +167,36 @@ Next combustor_chamber_column() {
   misci.isv = injector;
   indx.npt = combustor_end;
   seten();
-  rk.point = 2;
+  call.point = 2;
   run_outcome.station = {StationKind::infinite_area, 0, 0.0};
   return Next::compute;
 }
 
-bool combustor_pending() { return rockt.fac && !rk.combustor_converged; }
+bool combustor_pending(const RocketCall& call) { return rockt.fac && !call.combustor_converged; }
 
-Next combustor_balance() {
+Next combustor_balance(RocketCall& call) {
   const Real p4 = prtout.ppp(contraction_point) * pascal_per_bar;
   if (rockt.iopt == 2) {
     // The contraction ratio the throat's mass flux gives for the assigned one.
-    rk.acat_before = rockt.acat;
+    call.acat_before = rockt.acat;
     const Real d = rockt.awt * miscr.rr * rockt.ma;
     if (d != 0.0) rockt.acat = pascal_per_bar / d;
-    rk.ratio_ac_before = rk.ratio_ac;
-    rk.ratio_ac = ratio_of_contraction(rockt.acat);
+    call.ratio_ac_before = call.ratio_ac;
+    call.ratio_ac = ratio_of_contraction(rockt.acat);
   }
   const Real v = prtout.vlm(contraction_point);
-  rk.pinj_computed = (v != 0.0 ? rk.usq * volume_unit / v : 0.0) + p4;
-  const Real test = (rk.pinj_computed - rk.pinj_assigned) / rk.pinj_assigned;
+  call.pinj_computed = (v != 0.0 ? call.usq * volume_unit / v : 0.0) + p4;
+  const Real test = (call.pinj_computed - call.pinj_assigned) / call.pinj_assigned;
   rockt.area = 0;
-  rk.area_iterations = 0;
+  call.area_iterations = 0;
   if (rockt.debugf) {
     report("(' ITER',3X,'TEST',3X,'ASSIGNED PINJ',1X,'CALC PINJ',5X,'PC',7X,'P AT ACAT',3X,'PREV ACAT',2X,'ACAT')");
-    report("(I3,F10.6,1X,4F12.2,2F9.5)", {rk.combustor_passes, test, rk.pinj_assigned, rk.pinj_computed,
-                                           rk.pinf * pascal_per_bar, p4, rk.acat_before, rockt.acat});
+    report("(I3,F10.6,1X,4F12.2,2F9.5)", {call.combustor_passes, test, call.pinj_assigned, call.pinj_computed,
+                                           call.pinf * pascal_per_bar, p4, call.acat_before, rockt.acat});
   }
-  if (std::fabs(test) < combustor_tolerance) return combustor_converged();
+  if (std::fabs(test) < combustor_tolerance) return combustor_converged(call);
 
-  if (rk.combustor_passes >= combustor_pass_limit) {
+  if (call.combustor_passes >= combustor_pass_limit) {
     report_failure(OutcomeKind::iteration_limit,
                    "(/' WARNING!!  THE COMBUSTOR ITERATION DID NOT CONVERGE IN',I3,' PASSES FOR Pinj =',F10.4,' BAR.'/"
                    "' THE CHAMBER PRESSURE IS SKIPPED (ROCKET)')",
@@ -204,28 +205,28 @@ Next combustor_balance() {
   }
   // A new Pinf, from the injector pressure found against the assigned one.
   if (rockt.iopt == 1) {
-    rk.ratio_ac = rk.pinj_assigned / rk.pinj_computed;
-    miscr.pp = rk.pinf * rk.ratio_ac;
+    call.ratio_ac = call.pinj_assigned / call.pinj_computed;
+    miscr.pp = call.pinf * call.ratio_ac;
   } else {
-    Real p = rk.pinf;
+    Real p = call.pinf;
     for (int pass = 1; pass <= 2; ++pass) {
-      const Real q = pass == 1 ? rk.pinj_computed / rk.pinj_assigned : 1.0;
-      const Real ratio = rk.ratio_ac != 0.0 ? rk.ratio_ac_before / rk.ratio_ac : 1.0;
-      rk.ratio_ac_before = rk.ratio_ac;
+      const Real q = pass == 1 ? call.pinj_computed / call.pinj_assigned : 1.0;
+      const Real ratio = call.ratio_ac != 0.0 ? call.ratio_ac_before / call.ratio_ac : 1.0;
+      call.ratio_ac_before = call.ratio_ac;
       miscr.pp = p / (ratio * q);
       p = miscr.pp;
       rockt.acat = rockt.acat / (ratio * q);
       rockt.subar(1) = rockt.acat;
-      rk.ratio_ac = ratio_of_contraction(rockt.acat);
+      call.ratio_ac = ratio_of_contraction(rockt.acat);
       if (rockt.debugf)
         report("(' NEW PC = ',F10.2,2X,'NEW ACAT = ',F9.6,2X,'PJRAT =',F10.7,' PRACAT =',F10.7)",
                {miscr.pp * pascal_per_bar, rockt.acat, 1.0, ratio});
     }
   }
-  rk.combustor_passes += 1;
-  rk.point = 2;
+  call.combustor_passes += 1;
+  call.point = 2;
   indx.npt = combustor_end;
-  rk.isub = 1;
+  call.isub = 1;
   // The infinite-area point again, with the injector's point type: at an assigned chamber
   // temperature an enthalpy point would take the reactants' enthalpy, not the injector's.
   miscl.hp = inpt.t(1) == 0.0;
@@ -248,8 +249,8 @@ bool pressure_ratio_allowed(Real ratio) {
   return false;
 }
 
-bool subsonic_ratio_allowed(Real eps) {
-  if (!rockt.fac || rk.isub < 2 || eps < rockt.aeat(combustor_end)) return true;
+bool subsonic_ratio_allowed(const RocketCall& call, Real eps) {
+  if (!rockt.fac || call.isub < 2 || eps < rockt.aeat(combustor_end)) return true;
   report_omitted_point("(/' WARNING!!  ASSIGNED subae/at =',F10.5,' IS NOT PERMITTED TO BE GREATER'/' THAN ac/at =',"
                        "F9.5,'.  POINT OMITTED (ROCKET)')",
                        {eps, rockt.aeat(combustor_end)});

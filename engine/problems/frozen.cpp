@@ -1,7 +1,7 @@
 // Frozen expansion: one point at the pressure miscr.pp with the composition of the
 // freezing column rockt.nfz held fixed and that column's entropy. Only the temperature is
 // unknown: a Newton iteration on ln T, then the point's properties in column indx.npt.
-// Reads whether rocket has accepted column nfz (workspace.rocket.frozen_set).
+// Reads whether rocket has accepted column nfz (workspace.frozen).
 #include "problems/frozen.h"
 
 #include <cmath>
@@ -78,7 +78,7 @@ void frozen() {
   const int npt = indx.npt;
   const int nfz = rockt.nfz;
   miscl.convg = 0;
-  if (npt < 1 || npt > max_points || nfz < 1 || nfz > max_points || !workspace.rocket.frozen_set) {
+  if (npt < 1 || npt > max_points || nfz < 1 || nfz > max_points || !workspace.frozen.saved) {
     report_missing_frozen_set();
     fail(npt);
     return;

@@ -1,23 +1,22 @@
 // Incident and reflected shock waves, in equilibrium and frozen: the unshocked gas from
 // the reactants (species/hcalc), the Newton iteration in ln(P2/P1) and ln(T2/T1), and the
-// shock sections of the report. The driver calls shck() for every case with miscl.shock.
+// passes over the points. The driver calls shck() for every case with miscl.shock.
 //
 // One shock takes the gas ahead (a) to the shocked gas (b): incident 1 -> 2, reflected
 // from a closed end 2 -> 5. Each trial state of the iteration is an equilibrium at
 // assigned T and P, or the frozen composition of the gas ahead (the reactants', or gas 2's
-// when a frozen reflected shock follows an equilibrium incident one).
+// when a frozen reflected shock follows an equilibrium incident one). The sections of the
+// report are written by report/shock_report.cpp.
 #include "problems/shck.h"
 
 #include <cmath>
-#include <vector>
 
 #include "equilibrium/cphs.h"
 #include "equilibrium/eqlbrm.h"
 #include "equilibrium/newof.h"
 #include "equilibrium/seten.h"
 #include "io/report_sink.h"
-#include "report/out.h"
-#include "report/rows.h"
+#include "report/shock_report.h"
 #include "species/hcalc.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
@@ -39,13 +38,6 @@ struct Gas {
   double cp = 0, gamma = 0, vlm = 0, s = 0;
 };
 
-// The result of one shock at a point.
-struct Result {
-  double rho = 0, p = 0, t = 0, m = 0;  // rho_b/rho_a, P_b/P_a, T_b/T_a, M_b/M_a
-  double ub = 0;  // first speed row: u2, or the reflected shock's speed
-  double v = 0;   // second speed row: V2, or the speed of gas 2 relative to the reflected shock
-};
-
 // The working values of one call: the input speeds, the gas states of every point and
 // the results of the last pass (columns 1..8).
 struct ShockCall {
@@ -57,15 +49,12 @@ struct ShockCall {
   Gas gas1[max_points + 1];
   Gas gas2[max_points + 1];
   double v2[max_points + 1] = {};
-  Result result[max_points + 1];
+  ShockJump result[max_points + 1];
 };
 
 enum class Shock { incident, reflected };
-enum class Trial {
-  equilibrium,
-  frozen_reactants,  // the composition of the reactants (hcalc)
-  frozen_gas2,       // the composition of gas 2 (an equilibrium incident shock's)
-};
+// The trial states of the iteration have the composition the shocked gas is shown with.
+using Trial = ShockComposition;
 
 constexpr std::string_view out_of_range_layout = "(/' TEMPERATURE=',E12.4,' IS OUT OF EXTENDED RANGE FOR POINT',I5,' (SHCK)')";
 
@@ -160,78 +149,6 @@ bool unshocked_gas(ShockCall& call, bool frozen) {
   shocks.nsk = c;
   indx.npt = c;
   return true;
-}
-
-// The heading of an incident pass and the unshocked gas section.
-void write_initial_gas(bool equilibrium) {
-  report("(////25X,'SHOCK WAVE PARAMETERS ASSUMING')");
-  if (equilibrium) {
-    report("(/16X,' EQUILIBRIUM COMPOSITION FOR INCIDENT SHOCKED CONDITIONS'//)");
-  } else {
-    report("(/17X,' FROZEN COMPOSITION FOR INCIDENT SHOCKED CONDITI1ONS'//)");
-  }
-  out1();
-  report("(/' INITIAL GAS (1)')");
-  const int npt = clamped(indx.npt, max_points);
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = shocks.mach1(i);
-  write_row("MACH NUMBER1", 4, miscr.x.data());
-  for (int i = 1; i <= npt; ++i) miscr.x(i) = shocks.u1(i);
-  write_row("U1, M/SEC", 2, miscr.x.data());
-  out2();
-}
-
-// The shocked gas section of a pass.
-void write_shocked_gas(const ShockCall& call, Shock shock, Trial trial) {
-  const bool incident = shock == Shock::incident;
-  const bool eq = trial == Trial::equilibrium;
-  if (incident) {
-    report(eq ? "(/' SHOCKED GAS (2)--INCIDENT--EQUILIBRIUM')" : "(/' SHOCKED GAS (2)--INCIDENT--FROZEN')");
-  } else {
-    report(eq ? "(/' SHOCKED GAS (5)--REFLECTED--EQUILIBRIUM')" : "(/' SHOCKED GAS (5)--REFLECTED--FROZEN')");
-  }
-  const char* b = incident ? "2" : "5";
-  const char* a = incident ? "1" : "2";
-  const int npt = clamped(indx.npt, max_points);
-  auto fill = [&](double Result::*member) {
-    for (int i = 1; i <= npt; ++i) miscr.x(i) = call.result[i].*member;
-  };
-  fill(&Result::ub);
-  write_row(std::string("U") + b + ", M/SEC", 2, miscr.x.data());
-  out2();
-  if (miscl.trnspt) out4();
-  report("()");
-  fill(&Result::p);
-  write_row(std::string("P") + b + "/P" + a, 3, miscr.x.data());
-  fill(&Result::t);
-  write_row(std::string("T") + b + "/T" + a, 3, miscr.x.data());
-  fill(&Result::m);
-  write_row(std::string("M") + b + "/M" + a, 4, miscr.x.data());
-  fill(&Result::rho);
-  write_row(std::string("RHO") + b + "/RHO" + a, 4, miscr.x.data());
-  fill(&Result::v);
-  write_row(incident ? "V2, M/SEC" : "U5+V2,M/SEC", 2, miscr.x.data());
-
-  if (eq) {
-    out3();
-  } else if (trial == Trial::frozen_gas2) {
-    // Frozen at gas 2's equilibrium composition: that composition's table.
-    miscl.eql = 1;
-    out3();
-    miscl.eql = 0;
-  } else {
-    report("(/1X,A4,' FRACTIONS'/)", {miscl.massf ? "MASS" : "MOLE"});
-    const int nreac = clamped(reactn.nreac, max_reactants);
-    for (int n = 1; n <= nreac; ++n) {
-      const int j = clamped(reactn.jray(n), 1, max_species);
-      // A reactant taken from the library has no product name: its own name is shown.
-      Text<16> name;
-      name = j <= indx.ngc ? cdata.prod(j).view() : cdata.rname(n).view();
-      std::vector<io::Item> items{name.view()};
-      for (int i = 1; i <= npt; ++i)
-        items.emplace_back(comp.en(j, i) * (miscl.massf ? reactn.rmw(n) : prtout.wm(i)));
-      report("(' ',A16,F8.5,12F9.5)", items);
-    }
-  }
 }
 
 enum class Outcome { stored, dropped, stopped };
@@ -358,7 +275,7 @@ void newton_step(bool incident, const Gas& ahead, double ua, double mu, double p
 Outcome store_result(ShockCall& call, int k, const Gas& ahead, double ua, bool incident, Trial trial, double p,
                      double t, double r) {
   const double pa = ahead.p, ta = ahead.t, ma = ahead.m;
-  Result& res = call.result[k];
+  ShockJump& res = call.result[k];
   res.rho = 1.0 / r;
   res.p = p;
   res.t = t;
@@ -520,7 +437,7 @@ bool run_pass(ShockCall& call, Shock shock, Trial trial) {
     }
   }
   if (indx.npt > shocks.nsk) indx.npt = shocks.nsk;
-  write_shocked_gas(call, shock, trial);
+  write_shocked_gas(call.result, shock == Shock::incident, trial);
   indx.iplt = indx.iplt + indx.npt < max_plot_rows ? indx.iplt + indx.npt : max_plot_rows;
   return true;
 }
@@ -583,12 +500,7 @@ void shck() {
   if (miscr.trace == 0.0) miscr.trace = shock_trace;
   miscl.tp = 1;
   inpt.cpmix = 0.0;
-  if (!miscl.short_bn) {
-    report("(/'   *** INPUT FOR SHOCK PROBLEMS ***')");
-    report("(/' INCDEQ =',L2,'   REFLEQ =',L2,'   INCDFZ =',L2,'    REFLFZ =',L2)",
-           {io::Item::logical(shocks.incdeq != 0), io::Item::logical(shocks.refleq != 0),
-            io::Item::logical(shocks.incdfz != 0), io::Item::logical(shocks.reflfz != 0)});
-  }
+  if (!miscl.short_bn) write_shock_kinds();
   const Flag incdeq = shocks.incdeq;
   if (inpt.t(1) == 0.0) inpt.t(1) = reactn.rtemp(1);
 
@@ -603,12 +515,7 @@ void shck() {
     call.input_mach1[k] = shocks.mach1(k);
     call.inputs = k;
   }
-  if (!miscl.short_bn) {
-    std::vector<io::Item> u, m;
-    for (int k = 1; k <= call.inputs; ++k) u.emplace_back(call.input_u1[k]), m.emplace_back(call.input_mach1[k]);
-    report("(/1P,' U1 =   ',5E13.6/(8X,5E13.6))", u);
-    report("(/1P,' MACH1 =',5E13.6/(8X,5E13.6))", m);
-  }
+  if (!miscl.short_bn) write_shock_speeds(call.input_u1, call.input_mach1, call.inputs);
 
   const int nof = clamped(indx.nof, max_ratios);
   bool ended = false;

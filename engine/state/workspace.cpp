@@ -29,7 +29,7 @@ void reset_workspace() {
   workspace.formats = {};
   workspace.dataset = {};
   workspace.selection = {};
-  workspace.rocket = {};
+  workspace.frozen = {};
   workspace.outcome.reset();
   workspace.transport = {};
   workspace.reactant_gas = {};

@@ -137,54 +137,11 @@ struct ReactantValues {
   std::vector<int> candidates;
 };
 
-// Working values of rocket between the columns of one chamber pressure (the column roles
-// and the plot rows for the whole call), shared by the chamber and throat, the exit
-// points and the frozen expansion. Reset at every call of rocket.
-struct RocketWorkingValues {
-  // Column roles: the column whose entropy starts the expansion, the last chamber-type
-  // point index and the throat column (1, 1, 2; a finite-area combustor makes them 2, 2, 3).
-  Int entropy_column;
-  Int last_chamber_point;
-  Int throat_column;
-  Flag equilibrium_input;  // miscl.eql as the input set it
-  Int case_row;            // plot row at entry, then the start row of the next chamber pressure
-  Int pressure_row;        // plot row at the start of this chamber pressure
-  Real pinf;               // infinite-area chamber pressure, bar
-  Int point;               // point index: chamber, throat, assigned pressure ratios, area ratios
-
-  // The throat search.
-  Int corrections_left;
-  Real p_before;           // pressure before the last correction, bar
-  Real melting_t;          // temperature at which a solid-liquid pair was last seen (0: none)
-  Int condensed_at_correction;
-  Real search_step;        // pressure step of the discontinuity search, bar
-  Flag discontinuity;      // the throat was placed at a phase change
-  Real usq;                // u**2 of the current column, m2/s2
-  Real ln_throat_ratio;    // ln(Pinf/Pt) of the accepted throat
-  Real cp_frozen;          // therm.cpsum of the equilibrium column nfz
-  Flag frozen_set;         // column nfz holds an accepted equilibrium composition
-
-  // Area-ratio points.
-  Int area_iterations;     // 0: no area point under way
-  Flag subsonic;           // the area point under way is subsonic
-  Real eps;                // assigned area ratio
-  Real ln_eps;
-  Real e;                  // estimate of ln(Pinf/P)
-  Real de;                 // its last correction
-  Real slope;              // d ln(Pinf/P) / d ln(A/At) of the last correction
-  Real ln_aeat;            // ln(A/At) of the last correction
-  Int isub;                // subsonic index
-  Int isup_frozen;         // supersonic index after the freezing column
-  Int isup_floor;          // supersonic index above which estimates may extrapolate
-
-  // The finite-area combustor (per chamber pressure).
-  Real pinj_assigned;      // injector pressure of the input, Pa
-  Real pinj_computed;      // injector pressure the combustor-end flow implies, Pa
-  Real ratio_ac;           // estimate of Pinf/Pinj from the contraction ratio
-  Real ratio_ac_before;    // its previous value
-  Real acat_before;        // the previous contraction ratio
-  Int combustor_passes;    // passes of the combustor iteration, from 1
-  Flag combustor_converged;
+// What rocket hands on to frozen, which may also be called on its own after a rocket
+// call: whether column rockt.nfz holds an accepted equilibrium composition. Cleared at
+// every call of rocket and at every chamber pressure.
+struct FrozenComposition {
+  Flag saved;
 };
 
 // Transport properties: the species set kept for frozen points, and what one point's set-up
@@ -229,7 +186,7 @@ struct Workspace {
   NumberFormatScratch formats;    // efmt
   KeywordDataset dataset;         // input, the dataset under way
   SelectionValues selection;      // search
-  RocketWorkingValues rocket;     // rocket and frozen, per call of rocket
+  FrozenComposition frozen;       // rocket for frozen, per call of rocket
   RunOutcome outcome;             // what happened in the last run
   TransportValues transport;      // tranin and tranp, per case
   ReactantGasValues reactant_gas;  // hcalc, per case
