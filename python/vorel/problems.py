@@ -710,13 +710,53 @@ def _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ra
                             phi=ratio_of if label and not by_oxf else None)
         record = _case_record() if got is None else None
         stations = _rocket_stations((None, None), 0.0, heads, chunk)
+        kept = _kept_stations(got, len(pairs), stations, _batch) if got is not None else [None] * len(pairs)
         for i in range(len(pairs)):
-            resolved = _resolve_stations(got, i, stations, record, _batch)
+            resolved = kept[i] or _resolve_stations(got, i, stations, record, _batch)
             for s, (station, how) in enumerate(zip(stations, resolved)):
                 if n == 0 or s >= len(heads):  # later pages repeat the chamber and throat
                     rows.append((i, n, s, station, got, how))
     rows.sort(key=lambda r: r[:3])
     return _rocket_columns(rows, pairs, label, transport)
+
+
+def _kept_stations(got, chambers, stations, names):
+    """_resolve_stations for every chamber whose stations each tie to a point the engine
+    kept (found, not failed, its column not taken over by a later point): the common
+    case, read straight from the page's point arrays. None for a chamber that needs its
+    record (a station missing, failed or overwritten: _tie says why)."""
+    import numpy as np
+
+    pts = got["points"]
+    station, index, column, status, kind, message, frozen, oxf = (
+        pts[m].tolist() for m in ("station", "index", "column", "status", "kind", "message", "frozen", "oxf"))
+    bounds = np.searchsorted(pts["chamber"], np.arange(chambers + 1)).tolist()
+    code = {name: c for c, name in enumerate(names.stations)}
+    wanted = [(code.get(st["_station"], -1), st.get("_index", 0)) for st in stations]
+    failed = names.statuses.index("failed") + 1
+    converged = names.statuses.index("converged") + 1
+    kinds = [None] + list(names.kinds[1:])
+    messages = got["messages"]
+    out = []
+    for i in range(chambers):
+        last, holder = {}, {}  # the last point of each station, the last point kept in each column
+        for p in range(bounds[i], bounds[i + 1]):
+            last[station[p], index[p]] = p
+            if status[p] != failed:
+                holder[column[p]] = p
+        rows = []
+        for want in wanted:
+            n = last.get(want)
+            if n is None or status[n] == failed or holder[column[n]] > n:
+                rows = None
+                break
+            if status[n] == converged:
+                fields = ("converged", None, "")
+            else:
+                fields = (names.statuses[status[n] - 1], kinds[kind[n]], messages[message[n]] if message[n] >= 0 else "")
+            rows.append((column[n], *fields, bool(frozen[n]), float(oxf[n])))
+        out.append(rows)
+    return out
 
 
 def _resolve_stations(got, i, stations, record, names):
