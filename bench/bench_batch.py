@@ -239,7 +239,18 @@ def main(argv=None):
         speedup = times[1] / times[args.processes]
         print(f"  sweep speed-up on {args.processes} processes: {speedup:.2f} ({speedup / args.processes:.2f} per "
               f"process; {len(os.sched_getaffinity(0))} cores available)")
+        rockets = {"o_f": list(np.linspace(4, 8, 40)), "pc": list(np.linspace(20, 200, 25))}
+        for func, how in ((vorel.rocket, "in calls of many chambers"), (rocket_alone, "point by point")):
+            start = time.perf_counter()
+            table = vorel.sweep(func, rockets, processes=1, progress=False, reactants=LOX_LH2, sup=[10, 40])
+            row(f"vorel.sweep, 1,000 LOX/LH2 rockets, serial, {how}", (time.perf_counter() - start) / 1000,
+                note=f"per rocket of {len(table) // 1000} stations")
     return 0
+
+
+def rocket_alone(**args):
+    """vorel.rocket as a function of the user's own: a sweep runs it point by point."""
+    return vorel.rocket(**args)
 
 
 if __name__ == "__main__":

@@ -39,6 +39,11 @@ ERROR = "error"  # the kind of a row whose call raised
 SMALLEST_CHUNK = 256
 LARGEST_CHUNK = 8192
 CHUNKS = 64
+# The functions that solve the product of their list arguments in one engine call: the
+# table column that holds each argument of a row, and the least points worth a call (a
+# rocket's point is its chamber with every station).
+PRODUCTS = {"detonation": ({"o_f": "o_f", "phi": "phi", "p": "p1_bar", "t": "t1_K"}, 64),
+            "rocket": ({"o_f": "o_f", "phi": "phi", "pc": "pc_bar"}, 16)}
 
 
 def _grid_lists(grid):
@@ -281,18 +286,91 @@ def _chunks_of(n):
     return [slice(i, min(i + size, n)) for i in range(0, n, size)]
 
 
-def solve_chunk(libraries, fixed, points):
-    """One chunk of a batched sweep, in whatever process runs it: its columns (name to
-    array), which pickle faster than a table and are joined into one table at the end."""
+def _products(func, lists, fixed):
+    """The grid's chunks when func solves the product of its lists in one engine call
+    (vorel.detonation, vorel.rocket over numbers of their list arguments, no report, no
+    value twice in a list): slices of the first list, each with the other lists whole.
+    None otherwise."""
+    from vorel import arguments, problems
+
+    name = getattr(func, "__name__", "")
+    if name not in PRODUCTS or func is not getattr(problems, name) or fixed.get("report"):
+        return None
+    columns, least = PRODUCTS[name]
+    if not set(lists) <= set(columns) or any(k in fixed for k in lists):
+        return None
+    if not all(arguments.is_number(v) for items in lists.values() for v in items):
+        return None
+    if any(len(set(items)) != len(items) for items in lists.values()):
+        return None  # a row's values would not name its point
+    first, *rest = lists
+    inner = 1
+    for other in rest:
+        inner *= len(lists[other])
+    size = max(-(-len(lists[first]) // CHUNKS), -(-least // inner))
+    return [(name, {first: lists[first][i:i + size], **{k: lists[k] for k in rest}})
+            for i in range(0, len(lists[first]), size)]
+
+
+def _in_grid_order(name, lists, result):
+    """A product call's columns with its rows in the grid's order (the first list
+    outermost; a point's own rows as the call gave them), and the grid's parameters of
+    every row."""
+    import numpy as np
+
+    columns = result.arrays()
+    n = len(next(iter(columns.values()))) if columns else 0
+    where = PRODUCTS[name][0]
+    keys = []
+    for param, items in lists.items():
+        at = {float(v): k for k, v in enumerate(items)}
+        keys.append(np.array([at.get(float(v), len(items)) for v in columns[where[param]]], dtype=int))
+    order = np.lexsort(keys[::-1]) if keys else np.arange(n)  # stable: a point's rows keep their order
+    columns = {c: np.asarray(v)[order] for c, v in columns.items()}
+    front = {param: np.asarray(items, dtype=float)[np.minimum(key[order], len(items) - 1)]
+             for (param, items), key in zip(lists.items(), keys)}
+    return front, columns
+
+
+def solve_chunk(libraries, fixed, points, product=None):
+    """One chunk of a batched sweep, in whatever process runs it: the grid's parameters
+    of its rows and its columns (name to array), which pickle faster than a table and are
+    joined into one table at the end. product: the function's name when the chunk is a
+    product of lists (points then holds the lists), else points holds paired points."""
     from vorel import _runner, problems
 
     if libraries:
         _runner.share_libraries(libraries)
     try:
-        return problems.equilibrium_points(**fixed, **points).arrays()
+        if product:
+            return _in_grid_order(product, points, getattr(problems, product)(**fixed, **points))
+        return points, problems.equilibrium_points(**fixed, **points).arrays()
     except (Exception, SystemExit) as exc:  # an argument refused for every point: each is a row
+        if product:  # a value the call refuses: each point alone, so that only its own rows fail
+            return _each_point(product, fixed, points)
         n = len(next(iter(points.values())))
-        return _failed_columns(n, f"{type(exc).__name__}: {exc}")
+        return points, _failed_columns(n, f"{type(exc).__name__}: {exc}")
+
+
+def _each_point(name, fixed, lists):
+    """A product chunk solved point by point, as a sweep of any function runs it."""
+    import pandas as pd
+
+    from vorel import problems
+
+    func = getattr(problems, name)
+    table = pd.DataFrame([row for params in _grid_points(lists) for row in run_point(func, fixed, params)])
+    front = {k: table.pop(k).to_numpy(dtype=float) for k in lists}
+    return front, {c: table[c].to_numpy() for c in table.columns}
+
+
+def _grid_front(lists):
+    """The points of a product of lists, as arrays, the first list outermost."""
+    import numpy as np
+
+    arrays = [np.asarray(items, dtype=float) for items in lists.values()]
+    grids = np.meshgrid(*arrays, indexing="ij")
+    return {name: g.ravel() for name, g in zip(lists, grids)}
 
 
 def _failed_columns(n, message):
@@ -332,58 +410,69 @@ def _joined(parts):
     return columns
 
 
-def _batched_sweep(points, fixed, processes, client, bar):
+def _batched_sweep(parts, fixed, processes, client, bar, product=None):
     """The table of a batched sweep: its chunks solved serially, on local processes or
     on the cluster, gathered in grid order with the grid's parameters in front."""
     import pandas as pd
 
     from vorel import _runner
 
-    n = len(next(iter(points.values())))
-    parts = [{name: values[c] for name, values in points.items()} for c in _chunks_of(n)]
     libraries = _runner.workdir() if client is None else None  # workers on a cluster compile their own
     tables = [None] * len(parts)
 
-    def done(i, columns):
-        tables[i] = columns
+    def done(i, got):
+        tables[i] = got
         if bar:
-            bar.update(len(next(iter(columns.values()))))
+            bar.update(len(next(iter(got[0].values()))) if product is None else _count(parts[i]))
 
     if client is not None:
         from dask.distributed import as_completed
 
-        futures = client.map(solve_chunk, [None] * len(parts), [fixed] * len(parts), parts, pure=False)
+        futures = client.map(solve_chunk, [None] * len(parts), [fixed] * len(parts), parts,
+                             [product] * len(parts), pure=False)
         index = {f.key: i for i, f in enumerate(futures)}
         for future in as_completed(futures):
             i = index[future.key]
             try:
                 done(i, future.result())
             except Exception as exc:  # a lost worker: its points are rows with the reason
-                done(i, _lost_chunk(parts[i], exc))
+                done(i, _lost_chunk(parts[i], exc, product))
     elif processes > 1 and len(parts) > 1:
         pool = _warm_pool(min(processes, len(parts)))
-        futures = {pool.submit(solve_chunk, libraries, fixed, part): i for i, part in enumerate(parts)}
+        futures = {pool.submit(solve_chunk, libraries, fixed, part, product): i for i, part in enumerate(parts)}
         broken = False
         for future in futures:  # in order: a dead worker fails the chunks it took
             try:
                 done(futures[future], future.result())
             except BrokenProcessPool as exc:
                 broken = True
-                done(futures[future], _lost_chunk(parts[futures[future]], exc))
+                done(futures[future], _lost_chunk(parts[futures[future]], exc, product))
         if broken:
             _close_warm_pool(broken=True)
     else:
         for i, part in enumerate(parts):
-            done(i, solve_chunk(None, fixed, part))
-    table = _joined(tables)
+            done(i, solve_chunk(None, fixed, part, product))
+    import numpy as np
+
+    table = _joined([columns for _, columns in tables])
+    names = list(tables[0][0])
+    front = {name: np.concatenate([f[name] for f, _ in tables]) for name in names}
     # the grid's parameters in front; one the table also holds shows the table's value, as a row's would
-    front = {name: table.pop(name) if name in table else values for name, values in points.items()}
+    front = {name: table.pop(name) if name in table else values for name, values in front.items()}
     return pd.DataFrame({**front, **table})
 
 
-def _lost_chunk(part, exc):
-    n = len(next(iter(part.values())))
-    return _failed_columns(n, f"worker process died ({type(exc).__name__}): {exc}")
+def _count(lists):
+    n = 1
+    for items in lists.values():
+        n *= len(items)
+    return n
+
+
+def _lost_chunk(part, exc, product=None):
+    front = _grid_front(part) if product else part
+    n = len(next(iter(front.values())))
+    return front, _failed_columns(n, f"worker process died ({type(exc).__name__}): {exc}")
 
 
 def local_cores():
@@ -403,8 +492,10 @@ def sweep(func: Callable[..., Result], grid: dict[str, Sequence], *, processes: 
     every local core; 1 runs in this process); client: a dask.distributed.Client whose
     workers are processes, to run the sweep on its cluster instead. func must be a
     module-level function (workers import it by name). A sweep of vorel.equilibrium over
-    its state and ratio arguments solves chunks of the grid in one engine call each; its
-    local workers stay up for the next such sweep of the process (they end with it)."""
+    its state and ratio arguments, of vorel.rocket over pc, o_f, phi or of
+    vorel.detonation over p, t, o_f, phi solves chunks of the grid in one engine call
+    each; its local workers stay up for the next such sweep of the process (they end with
+    it)."""
     import pandas as pd
 
     if not callable(func):
@@ -414,13 +505,19 @@ def sweep(func: Callable[..., Result], grid: dict[str, Sequence], *, processes: 
         raise ValueError("processes must be a positive number of worker processes")
     _check_parameters(func, list(grid) + list(fixed))
     batched = _batched(func, lists, fixed)
-    if batched is not None:
-        n = len(next(iter(batched.values())))
+    products = _products(func, lists, fixed) if batched is None else None
+    if batched is not None or products is not None:
+        if batched is not None:
+            n = len(next(iter(batched.values())))
+            parts, product = [{name: values[c] for name, values in batched.items()} for c in _chunks_of(n)], None
+        elif products is not None:
+            n = _count(lists)
+            parts, product = [part for _, part in products], products[0][0]
         if client is not None or (processes or local_cores()) > 1:
             _check_picklable(func, fixed)
         bar = _bar(n, progress)
         try:
-            return _batched_sweep(batched, fixed, processes or local_cores(), client, bar)
+            return _batched_sweep(parts, fixed, processes or local_cores(), client, bar, product)
         finally:
             if bar:
                 bar.close()

@@ -30,6 +30,14 @@ def equilibrium_alone(**args):
     return vorel.equilibrium(**args)
 
 
+def rocket_alone(**args):
+    return vorel.rocket(**args)
+
+
+def detonation_alone(**args):
+    return vorel.detonation(**args)
+
+
 def tenfold_or_exit(x):
     if x == 3:
         sys.exit("no tenfold of 3")
@@ -105,6 +113,36 @@ def test_rocket_sweep_keeps_every_station():
                         reactants=[Reactant("H2(L)", temperature=20.271), Reactant("O2(L)", role="oxid", temperature=90.188)],
                         pc=50, sup=[10, 40])
     assert list(table["station"]) == ["chamber", "throat", "exit", "exit"] * 2
+
+
+LOX_LH2 = [Reactant("H2(L)", temperature=20.271), Reactant("O2(L)", role="oxid", temperature=90.188)]
+
+
+@pytest.mark.parametrize("func, alone, grid, fixed", [
+    # the grid's order is not the function's own (ratio, then chamber pressure)
+    (vorel.rocket, rocket_alone, {"pc": [20, 50], "o_f": [5, 6, 7]}, dict(reactants=LOX_LH2, sup=[10, 40])),
+    (vorel.detonation, detonation_alone, {"t": [300, 400], "p": [1, 2, 5], "o_f": [4, 8]}, dict(reactants=H2O2)),
+])
+def test_rocket_and_detonation_grids_are_solved_in_calls_of_many_points(func, alone, grid, fixed):
+    """Each chunk is one call over a product of the grid's lists; its rows come back in
+    the grid's order with the grid's parameters in front, as the point-by-point sweep
+    gives them (within the iteration's tolerances: a call carries its estimates on), on
+    any number of processes alike."""
+    batched = vorel.sweep(func, grid, processes=1, progress=False, **fixed)
+    by_point = vorel.sweep(alone, grid, processes=1, progress=False, **fixed)
+    assert list(batched.columns) == list(by_point.columns)
+    assert list(zip(*(batched[k] for k in grid)))[:: len(batched) // len(list(itertools.product(*grid.values())))] \
+        == list(itertools.product(*grid.values()))
+    pd.testing.assert_frame_equal(batched, by_point, check_dtype=False, rtol=2e-6)
+    pd.testing.assert_frame_equal(vorel.sweep(func, grid, processes=3, progress=False, **fixed), batched)
+
+
+def test_a_refused_value_in_a_rocket_grid_fails_its_own_rows_only():
+    table = vorel.sweep(vorel.rocket, {"o_f": [5, -1, 6]}, processes=1, progress=False, reactants=LOX_LH2, pc=50,
+                        sup=[10])
+    assert list(table["o_f"]) == [5, 5, 5, -1, 6, 6, 6]
+    assert list(table["status"]) == ["converged"] * 3 + ["failed"] + ["converged"] * 3
+    assert table["message"].iloc[3] == "ValueError: o_f must be a positive number (got -1)"
 
 
 def test_grid_errors():
