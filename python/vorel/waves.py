@@ -268,8 +268,8 @@ def _oblique(wave, reactants, p, t, mach1, u1, theta, beta, frozen, branch, o_f,
                 kinds[i] = jump.kind[j] or "no_solution"
                 why[i] = jump.message[j] or f"no {wave} state on the strong branch at this wave angle"
     result = _table(w, index, jump_t, jump_p, solved, kinds, why, beta_of, most, label, speed, branch, case)
-    given = result._columns[angle_name + "_deg"]
-    result._columns[angle_name + "_deg"] = np.where(np.isfinite(given), given, np.degrees(angle))
+    # the angle given is the row's own, as given (a solved row meets it within 1e-11 rad)
+    result._columns[angle_name + "_deg"] = np.tile(np.asarray(angles, dtype=float), n * k)
     return result
 
 
