@@ -591,10 +591,10 @@ PyMODINIT_FUNC PyInit__batch(void) {
   }
   // The engine's capacities that the interface checks its arguments against.
   PyObject* capacities = Py_BuildValue(
-      "{sisisisisisisisi}", "points", vorel::max_points, "pressure_ratios", vorel::max_pressure_ratios,
+      "{sisisisisisisisisi}", "points", vorel::max_points, "pressure_ratios", vorel::max_pressure_ratios,
       "subsonic_ratios", vorel::max_subsonic_ratios, "supersonic_ratios", vorel::max_supersonic_ratios,
       "shock_points", vorel::max_shock_points, "input_lines", vorel::max_input_lines, "input_line_length",
-      vorel::input_line_length, "file_name_length", vorel::file_name_length);
+      vorel::input_line_length, "file_name_length", vorel::file_name_length, "inserts", vorel::max_inserts);
   if (!capacities || PyModule_AddObject(m.o, "capacities", capacities) < 0) {
     Py_XDECREF(capacities);
     return nullptr;

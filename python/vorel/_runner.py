@@ -91,7 +91,8 @@ PREFIX_LENGTH = 196  # the engine keeps this much of its prefix (the file names'
 def capacity(name):
     """One of the engine's capacities, as it reports them (vorel._batch.capacities):
     "points" of a page, "pressure_ratios", "subsonic_ratios", "supersonic_ratios",
-    "shock_points", "input_lines", "input_line_length", "file_name_length"."""
+    "shock_points", "input_lines", "input_line_length", "file_name_length", "inserts"
+    (names of an insert list)."""
     from vorel import _batch
 
     return _batch.capacities[name]

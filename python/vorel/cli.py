@@ -140,10 +140,12 @@ def judge(case, out, record, accounts=(), recover=True):
 def with_unknown_species(text, case):
     """text, then each reactant of the case that the library does not hold, with the
     library's closest names (the report keeps the engine's own message)."""
-    from vorel import library
+    from vorel import keywords, library
 
     with open(case, encoding="ascii", errors="replace") as f:
-        missing = library.unknown_reactants(f.read())
+        named = keywords.reactants(f.read().splitlines())
+    # a reactant that brings its formula needs no entry of the library
+    missing = list(dict.fromkeys(name for name, formula in named if not formula and not library.in_library(name)))
     if not missing:
         return text
     said = "; ".join(library.not_in_library(name) for name in missing)

@@ -1,7 +1,10 @@
 """Recovery of failed points: a case whose point failed is run again with condensed
 species inserted, and the points a failed first point cut off are run as cases of their
-own. The engine's own second attempts (a carried point tried again from a fresh estimate,
-a fresh gas phase, a bracketing scan) run in every run; the recovery adds what only a new
+own, along the lists of ratios, pressures and temperatures as the engine's reader takes
+them from the case's prob dataset (the reader is asked which label gives each list and
+how many points it holds; vorel.keywords splits the input and writes the runs' inputs).
+The engine's own second attempts (a carried point tried again from a fresh estimate, a
+fresh gas phase, a bracketing scan) run in every run; the recovery adds what only a new
 run can: inserts. For the command (vorel run) it runs beside the user's run, each from an
 input file of its own (CASE-recoveryN.inp, with its report CASE-recoveryN.out), and each
 is told in the run's result: what failed, what was tried and what came of it. For
@@ -38,8 +41,9 @@ from __future__ import annotations
 import math
 import os
 
+from vorel.keywords import case_lines, problem_groups, problem_lines, split_cases
 from vorel.kinds import ASSIGNED, KINDS, RECOVERABLE
-KEYWORDS = ("ther", "tran", "prob", "reac", "outp", "omit", "only", "inse")
+
 SINGLE_TRIES = 3           # candidates tried one at a time
 SCAN_TEMPERATURES = [200.0 + 100.0 * k for k in range(39)]  # 200..4000 K, when T is not assigned
 MAX_RUNS = 24              # recovery runs for one case of the user's input, at most
@@ -145,154 +149,63 @@ def stable_condensed(products, species, temperatures, p_bar, g=None):
     return sorted(passes, key=lambda n: (-passes[n][0], passes[n][1], n))
 
 
-# ---------------------------------------------------------------- input files: cases and datasets
+# ---------------------------------------------------------------- the lists the engine reads
 
 
-def keyword_of(line):
-    """The keyword that starts a dataset on this line ("end" for any end...), else None."""
-    text = line.lstrip(" \t")
-    if not text or text[0] in "!#":
-        return None
-    word = text[:4]
-    if word[:3] == "end":
-        return "end"
-    return word if word in KEYWORDS else None
+def _read_counts(groups):
+    """The counts of the point lists the engine's reader takes from a prob dataset of
+    these groups: {"ratio": mixture ratios, "p": pressures or densities, "t":
+    temperatures}. Only the reader runs (no reactants, no problem: the case it reads
+    ends at its reactants), with no report; the engine's problem values are this read's
+    afterwards, which the next run reads anew."""
+    import py_vorel
+
+    from vorel import _runner
+
+    lines = problem_lines(groups) + ["end"]
+    io, ix = py_vorel.kio_comm, py_vorel.indx
+    with _runner._lock:
+        kept = int(io.makeio[()]), int(io.nline[()]), int(io.nlinesset[()]), int(py_vorel.reactn.nreac[()])
+        try:
+            io.makeio[()] = 0
+            for i, line in enumerate(lines, start=1):
+                py_vorel.setinpline(i, line)
+            io.nlinesset[()], io.nline[()] = len(lines), 0
+            py_vorel.reactn.nreac[()] = 0
+            py_vorel.input(1, 1, _blank_inserts())
+            return {"ratio": int(ix.nof[()]), "p": int(ix.np[()]), "t": int(ix.nt[()])}
+        finally:
+            io.makeio[()], io.nline[()], io.nlinesset[()], py_vorel.reactn.nreac[()] = kept
 
 
-def split_cases(lines):
-    """The cases of an input, each as its list of datasets (keyword, lines); None when the
-    input compiles a library (its data lines are no datasets)."""
-    cases, datasets = [], []
-    for line in lines:
-        key = keyword_of(line)
-        if key in ("ther", "tran"):
-            return None
-        if key == "end":
-            cases.append(datasets)
-            datasets = []
-        elif key:
-            datasets.append([key, [line]])
-        elif datasets and line.strip() and line.lstrip()[0] not in "!#":
-            datasets[-1][1].append(line)
-    return cases
+def _blank_inserts():
+    """An empty insert list of the engine's size."""
+    from vorel import _runner
 
-
-def tokens(text):
-    """The tokens of a dataset after its keyword, as the engine's reader splits them:
-    (text, is_number)."""
-    out, cur, number = [], "", False
-    for ch in text:
-        ends = ch in " \t" or (ch == "=" and (not cur or not number)) or (ch == "," and (not cur or number))
-        if ends:
-            if cur:
-                out.append((cur, number))
-            cur = ""
-            continue
-        if not cur:
-            number = ch in "+-." or ch.isdigit()
-        cur += ch
-    if cur:
-        out.append((cur, number))
-    return out
-
-
-def after_keyword(line):
-    """A keyword line's text after its keyword: the keyword's word runs from its first
-    character to the first blank or '=' after its fourth."""
-    text = line.lstrip(" \t")[4:]
-    ends = [k for k in (text.find(" "), text.find("\t"), text.find("=")) if k >= 0]
-    return text[min(ends) + 1:] if ends else ""
-
-
-def problem_groups(dataset_lines):
-    """The prob dataset as [label, [numbers]] groups."""
-    text = " ".join([after_keyword(dataset_lines[0])] + dataset_lines[1:])
-    groups = []
-    for tok, is_number in tokens(text):
-        if is_number and groups:
-            groups[-1][1].append(tok)
-        elif not is_number:
-            groups.append([tok, []])
-    return groups
-
-
-def list_kind(label, ratio_seen):
-    """Which dimension of the points a label with numbers gives, as the reader decides
-    it: "t", "p" (pressures, densities or volumes), "ratio", or None."""
-    s = label
-    if s.startswith(("tces", "trac")):
-        return None
-    if s.startswith("t"):
-        return "t"
-    if s.startswith(("pc", "pi")) and "p" in s[2:] and "psi" not in s:
-        return None
-    if s.startswith("p") and not s.startswith("phi"):
-        return "p"
-    if s.startswith(("rho", "v")):
-        return "p"
-    if s.startswith(("nfz", "nfr", "s/r", "u/r", "ur", "h/r", "hr", "u1", "mach", "sub", "sup", "ac", "mdot", "ma",
-                     "case")):
-        return None
-    if not ratio_seen and s.startswith(("phi", "o/f", "f/a", "%f", "r")):
-        return "ratio"
-    return None
+    return [""] * _runner.capacity("inserts")
 
 
 def point_lists(groups):
-    """For each dimension, the index of the group whose numbers the engine uses."""
-    chosen, ratio_seen = {}, False
+    """Which group of a prob dataset gives each list of its points, as the engine's reader
+    takes them: {"ratio" | "p" | "t": (index of the group or None, count)}. A group
+    feeds the list whose count moves when the group holds one number more (or, for a list
+    at its limit or past it, only its first number); a list no group feeds keeps the
+    reader's default count."""
+    counts = _read_counts(groups)
+    lists = {kind: (None, count) for kind, count in counts.items()}
     for k, (label, numbers) in enumerate(groups):
         if not numbers:
             continue
-        kind = list_kind(label, ratio_seen)
-        if kind == "ratio":
-            ratio_seen = True
-        if kind:
-            chosen[kind] = k  # a later t or p list replaces an earlier one
-    return chosen
-
-
-def problem_text(groups):
-    parts, k = [], 0
-    while k < len(groups):
-        label, numbers = groups[k]
-        if numbers:
-            parts.append(f"{label}=" + ",".join(numbers))
-        elif label.startswith("case") and k + 1 < len(groups) and not groups[k + 1][1]:
-            parts.append(f"{label}={groups[k + 1][0]}")
-            k += 1
-        else:
-            parts.append(label)
-        k += 1
-    # the engine reads 132 columns a line: continue on further lines when needed
-    lines, line = [], "prob"
-    for part in parts:
-        if len(line) + 1 + len(part) > 120:
-            lines.append(line)
-            line = "    "
-        line += " " + part
-    lines.append(line)
-    return lines
-
-
-def case_lines(datasets, inserts=(), prob=None):
-    """The lines of one case: its datasets (the prob dataset replaced by prob when given),
-    the insert dataset holding its own names and the inserts, and end."""
-    names = []
-    out = []
-    for key, lines in datasets:
-        if key == "inse":
-            names += " ".join([after_keyword(lines[0])] + lines[1:]).split()
-            continue
-        if key == "prob" and prob is not None:
-            out += prob
-            continue
-        out += lines
-    names += [n for n in inserts if n not in names]
-    if names:
-        out.append("insert " + " ".join(names))
-    out.append("end")
-    return out
+        changes = [numbers + numbers[-1:]] + ([numbers[:1]] if len(numbers) > 1 else [])
+        for changed in changes:
+            trial = [list(g) for g in groups]
+            trial[k] = [label, changed]
+            moved = [kind for kind, count in _read_counts(trial).items() if count != counts[kind]]
+            if moved:
+                for kind in moved:
+                    lists[kind] = (k, counts[kind])
+                break
+    return lists
 
 
 # ---------------------------------------------------------------- running and judging
@@ -523,21 +436,22 @@ def recover_rows(table, retry, assigned_t, library_text, groups=None):
 def remaining_cases(datasets, case_record):
     """The points a failed point cut off, as prob datasets of cases of their own: after
     the failed point (ratio r, pressure i, temperature j) come the later temperatures of
-    (r, i), the later pressures of r, and the later ratios. Returns [(prob lines, what)]."""
+    (r, i), the later pressures of r, and the later ratios, in the lists as the engine's
+    reader took them from the case's prob dataset. Returns [(prob lines, what)]."""
     prob = next((lines for key, lines in datasets if key == "prob"), None)
     stop = next((p for p in case_record["points"] if p["status"] == "failed"), None)
     if prob is None or stop is None:
         return []
     groups = problem_groups(prob)
     lists = point_lists(groups)
-    counts = {k: len(groups[g][1]) for k, g in lists.items()}
     at = {"ratio": stop["ratio"], "p": stop["ip"], "t": stop["it"]}
 
     def subset(choice):
         gs = [[label, list(numbers)] for label, numbers in groups]
         for kind, (lo, hi) in choice.items():
-            if kind in lists:
-                gs[lists[kind]][1] = groups[lists[kind]][1][lo:hi]
+            k, count = lists[kind]
+            if k is not None:  # the numbers past the list's count were never points
+                gs[k][1] = groups[k][1][lo:count if hi is None else hi]
         return gs
 
     out = []
@@ -545,9 +459,9 @@ def remaining_cases(datasets, case_record):
              ({"ratio": (at["ratio"] - 1, at["ratio"]), "p": (at["p"], None)}, "p"),
              ({"ratio": (at["ratio"], None)}, "ratio")]
     for choice, grows in plans:
-        if at[grows] >= counts.get(grows, 1):
+        if lists[grows][0] is None or at[grows] >= lists[grows][1]:
             continue  # nothing after the failed point along this dimension
-        out.append((problem_text(subset(choice)), choice))
+        out.append((problem_lines(subset(choice)), choice))
     return out
 
 

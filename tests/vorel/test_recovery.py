@@ -320,3 +320,42 @@ def test_rocket_recovers_a_carbon_rich_chamber_with_all_its_stations(cases):
     (printed,) = cli.report_tables_of(account["report"])
     np.testing.assert_allclose(printed["t_K"].astype(float), table["t_K"].iloc[:4], atol=0.0051)  # two decimals
     np.testing.assert_allclose(printed["x_C(gr)"].astype(float), table["x_C(gr)"].iloc[:4], atol=5.1e-6)
+
+
+PRESSURES = [str(k) for k in range(1, 31)]
+
+
+@pytest.mark.parametrize("prob, lists", [
+    # a later temperature list takes the place of an earlier one
+    ("prob tp t,k=300 p,bar=1 t,k=400,500 o/f=2", {"t": (3, 2), "p": (2, 1), "ratio": (4, 1)}),
+    # the first ratio list is the case's; a later one is passed over
+    ("prob hp p,bar=1 phi=1,2 o/f=3,4,5", {"t": (None, 1), "p": (1, 1), "ratio": (2, 2)}),
+    # densities are the states of a volume problem; tces is no temperature list
+    ("prob tv rho,g/cc=1,2 tces=3000 t,k=300", {"t": (3, 1), "p": (1, 2), "ratio": (None, 0)}),
+    # pressure ratios are no pressures; a ratio list at the end of a line going on
+    ("prob rocket p,psi=300 pi/p=10,100\n  r,eq.ratio=1,2", {"t": (None, 1), "p": (1, 1), "ratio": (3, 2)}),
+    # the reader keeps 26 pressures, and says which list it cut
+    ("prob tp p,bar=" + ",".join(PRESSURES) + " t,k=300", {"t": (2, 1), "p": (1, 26), "ratio": (None, 0)}),
+])
+def test_point_lists_are_the_ones_the_engine_reads(prob, lists):
+    groups = recovery.problem_groups(prob.splitlines())
+    assert recovery.point_lists(groups) == lists
+
+
+def test_points_past_the_readers_limit_are_no_remaining_points():
+    (datasets,) = recovery.split_cases(["prob tp p,bar=" + ",".join(PRESSURES) + " t,k=300", "reac x", "end"])
+    record = {"points": [{"status": "failed", "ratio": 1, "ip": 1, "it": 1}]}
+    ((prob, choice),) = recovery.remaining_cases(datasets, record)
+    assert choice["p"] == (1, None)
+    assert prob == ["prob tp p,bar=" + ",".join(PRESSURES[1:26]) + " t,k=300"]
+
+
+def test_reading_the_lists_leaves_the_last_run_as_it_was():
+    reactants = [vorel.Reactant("H2"), vorel.Reactant("O2", "oxid")]
+    vorel.equilibrium(reactants, "tp", p=[1, 10], t=3000, o_f=8)
+    before = vorel.outcome()
+    io = py_vorel.kio_comm
+    switches = int(io.makeio[()]), int(io.nline[()]), int(io.nlinesset[()]), int(py_vorel.reactn.nreac[()])
+    recovery.point_lists(recovery.problem_groups(["prob hp p,bar=1,2,3 t,k=300 o/f=1"]))
+    assert vorel.outcome() == before
+    assert (int(io.makeio[()]), int(io.nline[()]), int(io.nlinesset[()]), int(py_vorel.reactn.nreac[()])) == switches
