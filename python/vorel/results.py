@@ -48,16 +48,12 @@ RR = 8314.51  # J/(kmol K): the engine's gas constant
 PA_S_PER_MILLIPOISE = 1e-4
 W_MK_PER_MW_CMK = 0.1
 
-PROPERTY_UNITS = {
-    "o_f": "", "p_bar": "bar", "t_K": "K", "rho_kg_m3": "kg/m^3", "h_kJ_kg": "kJ/kg",
-    "u_kJ_kg": "kJ/kg", "g_kJ_kg": "kJ/kg", "mw_g_mol": "g/mol", "s_kJ_kgK": "kJ/(kg K)", "cp_kJ_kgK": "kJ/(kg K)", "m_g_mol": "g/mol",
-    "gamma_s": "", "son_m_s": "m/s", "dlnv_dlnp_t": "", "dlnv_dlnt_p": "",
-    "visc_Pa_s": "Pa s", "cp_eq_kJ_kgK": "kJ/(kg K)", "cond_eq_W_mK": "W/(m K)",
-    "pr_eq": "", "cp_fr_kJ_kgK": "kJ/(kg K)", "cond_fr_W_mK": "W/(m K)", "pr_fr": "",
-    "pc_bar": "bar", "pinf_p": "", "ae_at": "", "mach": "", "cstar_m_s": "m/s", "cf": "",
-    "isp_m_s": "m/s", "ivac_m_s": "m/s", "u1_m_s": "m/s", "mach1": "", "a1_m_s": "m/s",
-    "rho_bulk_kg_m3": "kg/m^3", "isp_rho_kg_m2s": "kg/(m^2 s)", "ivac_rho_kg_m2s": "kg/(m^2 s)",
-}
+# A column's name ends with its unit, written as below; a column without one of these
+# endings is a ratio or a number without dimension (o_f, gamma_s, mach, cf, p_p1 ...).
+# Longer endings come first: "_kJ_kgK" before "_K".
+UNIT_ENDINGS = (("_kJ_kgK", "kJ/(kg K)"), ("_kJ_kg", "kJ/kg"), ("_kg_m3", "kg/m^3"), ("_kg_m2s", "kg/(m^2 s)"),
+                ("_g_mol", "g/mol"), ("_W_mK", "W/(m K)"), ("_Pa_s", "Pa s"), ("_m_s", "m/s"), ("_bar", "bar"),
+                ("_deg", "deg"), ("_K", "K"))
 
 
 PRTOUT_MEMBERS = ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "totn", "dlvpt", "dlvtp")
@@ -246,8 +242,16 @@ class Result:
                                 **style)
 
 
+def unit(column):
+    """The unit of a table column, from the ending of its name ("" for a number without
+    dimension)."""
+    if column.startswith("x_"):
+        return "mole fraction"
+    return next((u for ending, u in UNIT_ENDINGS if column.endswith(ending)), "")
+
+
 def _units(columns):
-    return {c: PROPERTY_UNITS.get(c, "mole fraction" if c.startswith("x_") else "") for c in columns}
+    return {c: unit(c) for c in columns}
 
 
 # The property columns of a batch, in the order of a row read from a report column: the

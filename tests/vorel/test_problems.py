@@ -199,6 +199,11 @@ def test_columns_and_units():
     assert x.sum() == pytest.approx(1.0, abs=1e-4)
     rocket = vorel.rocket(LOX_LH2, pc=50, o_f=6, pi_p=[10]).table
     assert {"station", "pc_bar", "pinf_p", "ae_at", "mach", "cstar_m_s", "cf", "isp_m_s", "ivac_m_s"} <= set(rocket.columns)
+    # a column's unit is the ending of its name, for the columns of every problem alike
+    units = vorel.detonation(H2O2, p=1, t=298.15, o_f=8, overdrive=[1.2]).units
+    assert (units["det_vel_m_s"], units["p1_bar"], units["t1_K"], units["u2_m_s"], units["p_p1"]) \
+        == ("m/s", "bar", "K", "m/s", "")
+    assert vorel.oblique_shock(H2O2, 1.0, 300.0, mach1=3, beta=40, frozen=True).units["theta_deg"] == "deg"
 
 
 def test_failed_points_are_rows_with_the_engine_message():
