@@ -324,11 +324,13 @@ def _in_grid_order(name, lists, result):
     keys = []
     for param, items in lists.items():
         at = {float(v): k for k, v in enumerate(items)}
-        keys.append(np.array([at.get(float(v), len(items)) for v in columns[where[param]]], dtype=int))
+        key = np.array([at.get(float(v), -1) for v in columns[where[param]]], dtype=int)
+        if (key < 0).any():  # a row that does not name its point: the chunk runs point by point
+            raise LookupError(f"a row's {where[param]} is none of the grid's {param} values")
+        keys.append(key)
     order = np.lexsort(keys[::-1]) if keys else np.arange(n)  # stable: a point's rows keep their order
     columns = {c: np.asarray(v)[order] for c, v in columns.items()}
-    front = {param: np.asarray(items, dtype=float)[np.minimum(key[order], len(items) - 1)]
-             for (param, items), key in zip(lists.items(), keys)}
+    front = {param: np.asarray(items, dtype=float)[key[order]] for (param, items), key in zip(lists.items(), keys)}
     return front, columns
 
 
