@@ -96,6 +96,67 @@ class States:
         return gas_of(got)
 
 
+class HeldStates:
+    """The states of a gas held to the reactants' composition when an equilibrium among
+    the reactant species alone would not hold it (one of them can be made from the
+    others' atoms): each species' own state from a case of that species alone, at its
+    partial pressure, mixed as ideal gases by the mass fractions of every point of the
+    case. Called as States is; full=True gives what a batch of the mixture would return
+    (its species the reactants)."""
+
+    def __init__(self, species, fractions, oxf):
+        import numpy as np
+
+        self.species = species                       # [(name, States of that species alone)]
+        self.w = np.asarray(fractions, dtype=float)  # points x species: mass fractions
+        self.oxf = np.asarray(oxf, dtype=float)
+        self.m = None                                # the species' molecular weights, at first use
+        self.calls = 0
+
+    def __call__(self, t, p, index, full=False):
+        import numpy as np
+
+        from vorel import _batch  # type: ignore[attr-defined]  # compiled
+
+        t, p, index = (np.asarray(a, dtype=float) for a in (t, p, index))
+        index = index.astype(int)
+        self.calls += 1
+        w = self.w[index]
+        if self.m is None:
+            self.m = np.array([one(t[:1], p[:1], index[:1]).m[0] for _, one in self.species])
+        with np.errstate(divide="ignore", invalid="ignore"):
+            moles = w / self.m  # kmol of each species per kg
+            m = 1.0 / moles.sum(axis=1)
+            x = moles * m[:, None]
+            each = [one(t, np.where(x[:, j] > 0, p * x[:, j], p), index) for j, (_, one) in enumerate(self.species)]
+            ok = np.all([g.ok | (w[:, j] == 0) for j, g in enumerate(each)], axis=0)
+            h = sum(w[:, j] * np.where(w[:, j] > 0, g.h, 0.0) for j, g in enumerate(each))
+            cp = sum(w[:, j] * np.where(w[:, j] > 0, g.cp, 0.0) for j, g in enumerate(each))
+            v = RR * t / (m * p)
+            gamma = cp / (cp - RR / m)
+            gas = Gas(p=p, t=t, v=v, h=h, cp=cp, m=m, a=np.sqrt(gamma * RR * t / m), dlvtp=np.ones(len(t)),
+                      dlvpt=-np.ones(len(t)), ok=ok & np.isfinite(h))
+            if not full:
+                return gas
+            # the entropy of each species at its partial pressure, from its own state
+            s = sum(w[:, j] * np.where(w[:, j] > 0, self._entropy(one, t, p * x[:, j], index), 0.0)
+                    for j, (_, one) in enumerate(self.species))
+        n = len(t)
+        failed, converged = _batch.statuses.index("failed") + 1, _batch.statuses.index("converged") + 1
+        return {"status": np.where(gas.ok, converged, failed), "kind": np.zeros(n, dtype=int),
+                "message": np.full(n, -1), "messages": [], "oxf": self.oxf[index], "t": t, "p": p / 1e5,
+                "rho": 1.0 / v, "h": h / 1e3, "u": (h - p * v) / 1e3, "g": (h - t * s) / 1e3, "s": s / 1e3,
+                "cp": cp / 1e3, "m": m, "mw": m, "gammas": gamma, "son": gas.a, "dlvpt": gas.dlvpt,
+                "dlvtp": gas.dlvtp, "x": x, "species": [name for name, _ in self.species]}
+
+    @staticmethod
+    def _entropy(one, t, p, index):
+        import numpy as np
+
+        got = one(t, np.where(p > 0, p, 1e5), index, full=True)
+        return np.asarray(got["s"], dtype=float) * 1e3 if got is not None else np.full(len(t), math.nan)
+
+
 @dataclass
 class Jump:
     """The solved points: T (K) and P (Pa) behind the wave, the gas behind (Gas), the speed

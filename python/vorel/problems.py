@@ -1027,7 +1027,7 @@ def _wave_case(items, species, transport, trace, ratios, pressures, temperatures
         if r.formula or r.name not in gases:
             raise ValueError(f"reactants ({r.name}): a wave's gas ahead is held to the reactants' composition, "
                              "so every reactant must be a gas of the library with its data")
-    _check_independent([gases[name] for name in dict.fromkeys(r.name for r in items)])
+    names = list(dict.fromkeys(r.name for r in items))
     label = ratios[0][0]
     ratio_of, p_of, t_of = _product([x if label else math.nan for _, x in ratios], pressures, temperatures)
     by_oxf = label == "o/f"
@@ -1037,9 +1037,11 @@ def _wave_case(items, species, transport, trace, ratios, pressures, temperatures
     def lines(datasets, transport, trace):
         return _wrap(prob) + _reactants.dataset(items) + datasets + _options(transport, trace) + ["end"]
 
-    held = _species_datasets(only=list(dict.fromkeys(r.name for r in items)))
+    held = _species_datasets(only=names)
     eq = hugoniot.States(lines(species, transport, trace), oxf, phi)
     frozen = hugoniot.States(lines(held, transport, None), oxf, phi)
+    if not _independent([gases[name] for name in names]):
+        frozen = _held_apart(items, names, frozen, t_of, p_of, trace)
     gas1 = frozen(t_of, p_of * 1e5, np.arange(len(p_of)))
     front = {"o_f": oxf}
     if phi is not None:
@@ -1048,22 +1050,52 @@ def _wave_case(items, species, transport, trace, ratios, pressures, temperatures
     return {"eq": eq, "frozen": frozen, "gas1": gas1, "front": front, "n": len(p_of), "transport": transport}
 
 
-def _check_independent(species):
-    """The gas ahead of a wave is held to the reactants' composition by an equilibrium
-    among the reactant species alone, which keeps it only when none of them can be made
-    from the others' atoms (H2, O2 and N2 stay as they are; H2, O2 and H2O would burn to
-    water)."""
+def _independent(species):
+    """An equilibrium among the reactant species alone holds the reactants' composition
+    only when none of them can be made from the others' atoms (H2, O2 and N2 stay as they
+    are; H2, O2 and H2O would burn to water)."""
     import numpy as np
 
     symbols = sorted({symbol for s in species for symbol, _ in s.formula})
     atoms = np.array([[dict(s.formula).get(symbol, 0.0) for symbol in symbols] for s in species])
-    rank = np.linalg.matrix_rank(atoms)
-    if rank == len(species):
-        return
-    made = next(s.name for i, s in enumerate(species) if np.linalg.matrix_rank(np.delete(atoms, i, axis=0)) == rank)
-    raise ValueError(f"reactants ({', '.join(s.name for s in species)}): a wave's gas ahead is held to the "
-                     f"reactants' composition, and these react among themselves ({made} can be made from the "
-                     "others' atoms): give reactants none of which can be made from the others")
+    return int(np.linalg.matrix_rank(atoms)) == len(species)
+
+
+def _held_apart(items, names, together, t_of, p_of, trace):
+    """The states of the reactants held to their composition species by species
+    (hugoniot.HeldStates), for reactants that would react among themselves: the mass
+    fractions of every point from its mixture ratio as the engine takes it."""
+    import numpy as np
+
+    from vorel import hugoniot
+
+    got = together(t_of, p_of * 1e5, np.arange(len(p_of)), full=True)
+    oxf = np.asarray(got["oxf"], dtype=float) if got is not None else np.full(len(p_of), math.nan)
+    masses = {r.name: 0.0 for r in items}
+    sides: dict[str, dict[str, float]] = {"fuel": {}, "oxid": {}, "name": {}}
+    for r in items:
+        mass = r.amount * (library.molecular_weight(r.name) if r.basis == "mole" else 1.0)
+        sides[r.role][r.name] = sides[r.role].get(r.name, 0.0) + mass
+        masses[r.name] += mass
+    total = sum(masses.values())
+    fractions = np.zeros((len(p_of), len(names)))
+    for k, x in enumerate(oxf):
+        if math.isfinite(x) and x >= 0 and not sides["name"] and sides["fuel"] and sides["oxid"]:
+            share = {"fuel": 1.0 / (1.0 + x), "oxid": x / (1.0 + x)}
+            for role in ("fuel", "oxid"):
+                side = sum(sides[role].values())
+                for name, mass in sides[role].items():
+                    fractions[k, names.index(name)] += share[role] * mass / side
+        else:  # the reactants in the amounts given
+            fractions[k] = [masses[name] / total for name in names]
+    alone = []
+    for name in names:
+        prob = f"prob tp p,bar={number(p_of[0])} t,k={number(t_of[0])}"
+        lines = (_wrap(prob) + _reactants.dataset(_reactants.check(_reactants.Reactant(name, "name", amount=1.0,
+                                                                                       basis="mole")))
+                 + _species_datasets(only=[name]) + _options(False, None) + ["end"])
+        alone.append((name, hugoniot.States(lines)))
+    return hugoniot.HeldStates(alone, fractions, oxf)
 
 
 def _wave_columns(states, index, t, p, solved, kinds, messages, front, extra, transport):

@@ -192,13 +192,25 @@ def test_a_reactant_outside_the_library_gases_is_refused():
                             mach1=5, theta=10)
 
 
-@pytest.mark.parametrize("call", [
-    lambda r: vorel.oblique_shock(r, 1.0, 300.0, mach1=3, beta=60, frozen=True),
-    lambda r: vorel.detonation(r, p=P1, t=T1, overdrive=1.2),
-])
-def test_reactants_that_react_among_themselves_are_refused(call):
-    """The gas ahead is held by an equilibrium among the reactant species alone: with
-    steam beside hydrogen and oxygen that equilibrium would burn the gas to water."""
-    steam = H2_AIR[:2] + [Reactant("H2O", role="oxid", amount=3, basis="mole")]
-    with pytest.raises(ValueError, match=r"react among themselves \(H2 can be made from the others' atoms\)"):
-        call(steam)
+STEAM = [Reactant("H2", amount=2, basis="mole"), Reactant("O2", role="oxid", amount=1, basis="mole"),
+         Reactant("H2O", role="oxid", amount=3, basis="mole")]
+STEAM_MOLES = [("H2", 2.0), ("O2", 1.0), ("H2O", 3.0)]
+
+
+def test_reactants_that_could_react_among_themselves_stay_as_given_ahead_of_the_wave():
+    """Hydrogen and oxygen beside steam: an equilibrium among the reactant species alone
+    would burn the gas ahead to water, so it is held species by species. A frozen oblique
+    shock equals the engine's own frozen normal shock of the normal component (its
+    reactant enthalpies: another path), and an overdriven detonation lies on the
+    equilibrium Hugoniot of the reference."""
+    oblique = vorel.oblique_shock(STEAM, 1.0, 300.0, mach1=3, beta=60, frozen=True).table.iloc[0]
+    assert (oblique["x_H2"], oblique["x_O2"], oblique["x_H2O"]) == pytest.approx((1 / 3, 1 / 6, 1 / 2), rel=1e-9)
+    normal = vorel.shock(STEAM, p=1.0, t=300.0, u1=[oblique["un1_m_s"]], frozen=True).table.iloc[0]
+    for column in ("t_K", "p_p1"):
+        assert relative(oblique[column], normal[column]) < 1e-6, column
+    vorel.equilibrium_points(STEAM, "tp", p=P1, t=3000.0)  # the engine now holds the case's species
+    case = wr.engine_case(STEAM_MOLES)
+    row = vorel.detonation(STEAM, p=P1, t=300.0, overdrive=[1.2]).table.iloc[0]
+    ref = wr.overdriven(case, row["det_vel_m_s"], 300.0, P1, strong=True)
+    for column, key in (("p_p1", "p"), ("t_t1", "t"), ("rho_rho1", "rho")):
+        assert relative(row[column], ref[key]) < TOLERANCE, column
