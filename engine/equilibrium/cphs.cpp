@@ -3,6 +3,7 @@
 // runs right after it at the same temperature.
 #include "equilibrium/cphs.h"
 
+#include "equilibrium/wide_vectors.h"
 #include "state/blocks.h"
 #include "state/workspace.h"
 
@@ -55,6 +56,62 @@ void condensed(int jj, int j, double t) {
   enthalpy_entropy(a, therm.h0(j), therm.s(j));
 }
 
+// The gases, each in the order of enthalpy_entropy and heat_capacity; coefficient i of
+// every gas lies in one contiguous run of therm.coef, so the loop runs across species
+// with each species' sums held in registers.
+VOREL_WIDE_VECTORS
+void gases(int ng, int k, double t, bool gas_cp) {
+  const double* a1 = &therm.coef(1, 1, k);
+  const double* a2 = &therm.coef(1, 2, k);
+  const double* a3 = &therm.coef(1, 3, k);
+  const double* a4 = &therm.coef(1, 4, k);
+  const double* a5 = &therm.coef(1, 5, k);
+  const double* a6 = &therm.coef(1, 6, k);
+  const double* a7 = &therm.coef(1, 7, k);
+  const double* b1 = &therm.coef(1, 8, k);
+  const double* b2 = &therm.coef(1, 9, k);
+  const double* fh = factors.h;
+  const double* fs = factors.s;
+  const double* fc = factors.cp;
+  const double fh1 = fh[1], fh2 = fh[2], fh3 = fh[3], fh4 = fh[4], fh5 = fh[5], fh6 = fh[6], fh7 = fh[7];
+  const double fs1 = fs[1], fs2 = fs[2], fs3 = fs[3], fs4 = fs[4], fs5 = fs[5], fs6 = fs[6], fs7 = fs[7];
+  const double fc1 = fc[1], fc2 = fc[2], fc3 = fc[3];
+  const double inverse_t = factors.inverse_t;
+  double* h0 = therm.h0.data();
+  double* s0 = therm.s.data();
+  double* cp0 = therm.cp.data();
+  double cps[max_gases];
+  for (int j = 0; j < ng; ++j) {
+    double h = 0.0, s = 0.0, cp = 0.0;
+    h = (a7[j] + h) * fh7;
+    s = (a7[j] + s) * fs7;
+    cp = (a7[j] + cp) * t;
+    h = (a6[j] + h) * fh6;
+    s = (a6[j] + s) * fs6;
+    cp = (a6[j] + cp) * t;
+    h = (a5[j] + h) * fh5;
+    s = (a5[j] + s) * fs5;
+    cp = (a5[j] + cp) * t;
+    h = (a4[j] + h) * fh4;
+    s = (a4[j] + s) * fs4;
+    cp = (a4[j] + cp) * t;
+    h = h + a1[j] * fh1;
+    s = s + a1[j] * fs1;
+    cp = cp + a1[j] * fc1;
+    h = h + a2[j] * fh2;
+    s = s + a2[j] * fs2;
+    cp = cp + a2[j] * fc2;
+    h = h + a3[j] * fh3;
+    s = s + a3[j] * fs3;
+    cp = cp + a3[j] * fc3;
+    h0[j] = h + inverse_t * b1[j];
+    s0[j] = s + b2[j];
+    cps[j] = cp;
+  }
+  if (gas_cp)
+    for (int j = 0; j < ng; ++j) cp0[j] = cps[j];
+}
+
 }  // namespace
 
 void cphs() {
@@ -85,40 +142,7 @@ void cphs() {
 
   const int ng = clamped(indx.ng, max_gases);
   // While a point of assigned T and P iterates, the gases' Cp is not needed.
-  const bool gas_cp = !(miscl.tp != 0 && miscl.convg == 0);
-  // The gases species by species, each in the order of enthalpy_entropy and
-  // heat_capacity; coefficient i of every gas lies in one contiguous run of therm.coef,
-  // so the species run innermost, into local rows that nothing else can touch.
-  double h[max_gases], s[max_gases], cp[max_gases];
-  auto coefficient = [k](int i) { return &therm.coef(1, i, k); };
-  for (int j = 0; j < ng; ++j) h[j] = s[j] = cp[j] = 0.0;
-  for (int i = 7; i >= 4; --i) {
-    const double* a = coefficient(i);
-    const double fh = factors.h[i], fs = factors.s[i];
-    for (int j = 0; j < ng; ++j) {
-      h[j] = (a[j] + h[j]) * fh;
-      s[j] = (a[j] + s[j]) * fs;
-      cp[j] = (a[j] + cp[j]) * t;
-    }
-  }
-  for (int i = 1; i <= 3; ++i) {
-    const double* a = coefficient(i);
-    const double fh = factors.h[i], fs = factors.s[i], fc = factors.cp[i];
-    for (int j = 0; j < ng; ++j) {
-      h[j] = h[j] + a[j] * fh;
-      s[j] = s[j] + a[j] * fs;
-      cp[j] = cp[j] + a[j] * fc;
-    }
-  }
-  const double* b1 = coefficient(8);
-  const double* b2 = coefficient(9);
-  const double inverse_t = factors.inverse_t;
-  for (int j = 0; j < ng; ++j) {
-    therm.h0(j + 1) = h[j] + inverse_t * b1[j];
-    therm.s(j + 1) = s[j] + b2[j];
-  }
-  if (gas_cp)
-    for (int j = 0; j < ng; ++j) therm.cp(j + 1) = cp[j];
+  gases(ng, k, t, !(miscl.tp != 0 && miscl.convg == 0));
 
   // Above the last boundary the condensed species keep their last values.
   if (indx.npr == 0 || k == 3 || indx.ng == indx.ngc) return;

@@ -14,6 +14,8 @@
 #include "equilibrium/gauss.h"
 #include "equilibrium/iteration_state.h"
 #include "equilibrium/matrix.h"
+#include "equilibrium/present_gases.h"
+#include "equilibrium/wide_vectors.h"
 #include "io/report_sink.h"
 #include "state/blocks.h"
 #include "state/single_precision.h"
@@ -284,14 +286,25 @@ bool potentials_settled() {
   return tem <= potential_tolerance;
 }
 
-// Every element with a total of its own is balanced within the tolerance.
+// Every element with a total of its own is balanced within the tolerance. Each element's
+// sum runs in species order over the species present (the others add exact zeros), the
+// elements' sums side by side.
 bool elements_balanced(double tolerance) {
   const int k = point();
-  for (int i = 1; i <= indx.nlm; ++i) {
+  const int m = indx.nlm;
+  int present[max_species];
+  const int count = present_gases(&comp.en(1, k), indx.ngc, present);
+  double sum[max_elements + 1];
+  for (int i = 1; i <= m; ++i) sum[i] = 0.0;
+  for (int t = 0; t < count; ++t) {
+    const int j = present[t];
+    const double nj = comp.en(j, k);
+    const double* aj = &miscr.a(1, j);
+    for (int i = 1; i <= m; ++i) sum[i] = sum[i] + nj * aj[i - 1];
+  }
+  for (int i = 1; i <= m; ++i) {
     if (std::abs(miscr.b0(i)) < single_1e_6) continue;
-    double sum = 0.0;
-    for (int j = 1; j <= indx.ngc; ++j) sum = sum + comp.en(j, k) * miscr.a(i, j);
-    if (std::abs(miscr.b0(i) - sum) > tolerance) return false;
+    if (std::abs(miscr.b0(i) - sum[i]) > tolerance) return false;
   }
   return true;
 }
@@ -313,6 +326,36 @@ bool gas_settled(double totn) {
     if (std::abs(comp.deln(j)) * comp.en(j, k) * rise / comp.enn > species_tolerance) return false;
   }
   return elements_balanced(inpt.bcheck * comp.enn / totn);
+}
+
+// The corrections of the gases' ln moles. Each species sums its atoms times the element
+// potentials in element order, as one dot product would; the species run innermost so
+// that the loops run across species.
+VOREL_WIDE_VECTORS
+void gas_corrections(double dlnt, double dlnn) {
+  const int ng = indx.ng;
+  const int m = indx.nlm;
+  const int e0 = st.entry_elements;
+  const double* atoms = miscr.a.data();
+  const double* mu = therm.mu.data();
+  const double* h0 = therm.h0.data();
+  double* deln = comp.deln.data();
+  double sum[max_gases];
+  for (int j = 0; j < ng; ++j) sum[j] = 0.0;
+  for (int i = 0; i < m; ++i) {
+    const double xi = miscr.x(i + 1);
+    const double* ai = atoms + i;
+    for (int j = 0; j < ng; ++j) sum[j] = sum[j] + ai[max_elements * j] * xi;
+  }
+  for (int j = 0; j < ng; ++j) deln[j] = -mu[j] + h0[j] * dlnt + dlnn + sum[j];
+  const double ep = st.electron_potential;
+  if (ep != 0.0) {
+    const double* ae = atoms + (e0 - 1);
+    for (int j = 0; j < ng; ++j) deln[j] = deln[j] + ae[max_elements * j] * ep;
+  }
+  if (e0 > m)
+    for (int j = 1; j <= ng; ++j)
+      if (contains_eliminated(j)) comp.deln(j) = 0.0;
 }
 
 Next convergence_tests(double dlnt) {
@@ -348,8 +391,13 @@ bool debugging() { return miscl.debug(indx.npt) != 0 && reporting(); }
 Next newton_pass() {
   const int k = point();
   if (st.refresh_cpsum) {
+    // An absent gas adds an exact zero: the sum runs over the present ones only.
+    const int ng = indx.ng;
+    const double* en = &comp.en(1, k);
+    int present[max_gases];
+    const int count = present_gases(en, ng, present);
     double sum = 0.0;
-    for (int j = 1; j <= indx.ng; ++j) sum = sum + comp.en(j, k) * therm.cp(j);
+    for (int t = 0; t < count; ++t) sum = sum + comp.en(present[t], k) * therm.cp(present[t]);
     for (int i = 1; i <= indx.npr; ++i) sum = sum + comp.en(indx.jcond(i), k) * therm.cp(indx.jcond(i));
     therm.cpsum = sum;
     if (indx.npr != 0) st.refresh_cpsum = false;
@@ -387,17 +435,7 @@ Next newton_pass() {
     x(q2) = 0.0;
   }
 
-  const int e0 = st.entry_elements;
-  for (int j = 1; j <= indx.ng; ++j) {
-    if (contains_eliminated(j)) {
-      comp.deln(j) = 0.0;
-      continue;
-    }
-    double sum = 0.0;
-    for (int i = 1; i <= indx.nlm; ++i) sum = sum + miscr.a(i, j) * x(i);
-    comp.deln(j) = -therm.mu(j) + therm.h0(j) * dlnt + dlnn + sum;
-    if (st.electron_potential != 0.0) comp.deln(j) = comp.deln(j) + miscr.a(e0, j) * st.electron_potential;
-  }
+  gas_corrections(dlnt, dlnn);
   for (int i = 1; i <= indx.npr; ++i) comp.deln(indx.jcond(i)) = x(indx.nlm + i);
 
   step_control(dlnt);

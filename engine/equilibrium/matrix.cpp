@@ -5,6 +5,7 @@
 // mixture's H/RT in prtout.hsum.
 #include "equilibrium/matrix.h"
 
+#include "equilibrium/present_gases.h"
 #include "state/blocks.h"
 
 namespace vorel {
@@ -73,12 +74,23 @@ void matrix() {
   }
   double q2q2 = 0.0, q2r = 0.0, q1r = 0.0, q2q1 = 0.0, q1q2 = 0.0;
   const bool rhs = !converged && !fixed_t;
+  // Every gas gets its mu; only those present enter the sums (most of a large set are
+  // absent), taken from a list in species order.
+  const int ng = indx.ng;
+  const double* h0 = therm.h0.data();
+  const double* s0 = therm.s.data();
+  const double* enln = comp.enln.data();
+  const double* en = &comp.en(1, k);
+  double* mus = therm.mu.data();
+  const double tm = miscr.tm;
+  for (int j = 0; j < ng; ++j) mus[j] = h0[j] - s0[j] + enln[j] + tm;
+  int present[max_species];
+  const int count = present_gases(en, ng, present);
   double aj[max_elements + 1];
-  for (int j = 1; j <= indx.ng; ++j) {
+  for (int t = 0; t < count; ++t) {
+    const int j = present[t];
     const double h = therm.h0(j);
-    therm.mu(j) = h - therm.s(j) + comp.enln(j) + miscr.tm;
     const double nj = comp.en(j, k);
-    if (nj == 0.0) continue;  // an absent gas keeps its mu, nothing more
     const double mu = therm.mu(j);
     const double hn = h * nj;
     const double mun = mu * nj;

@@ -14,6 +14,11 @@ namespace vorel::io {
 
 namespace {
 
+std::uint64_t next_opening() {
+  static std::uint64_t openings = 0;
+  return ++openings;
+}
+
 void put_le(std::uint8_t* p, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -73,6 +78,7 @@ bool RecordFile::open_replace(const std::string& path) {
     return false;
   }
   path_ = path;
+  opening_ = next_opening();
   return true;
 }
 
@@ -81,7 +87,7 @@ bool RecordFile::open_update(const std::string& path) {
   size_ = -1;
   file_ = std::fopen(path.c_str(), "r+b");
   if (!file_ && errno == ENOENT) file_ = std::fopen(path.c_str(), "w+b");
-  if (file_) path_ = path;
+  if (file_) path_ = path, opening_ = next_opening();
   return file_ != nullptr;
 }
 

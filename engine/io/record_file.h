@@ -63,6 +63,10 @@ class RecordFile {
   // Counts the writes through this object: a change of the count means that what was
   // read before may no longer be what the file holds (the stamp tells other changes).
   std::uint64_t writes() const { return writes_; }
+  // Names this opening of the file among every opening of a record file in the process
+  // (0 while none): what was checked of the file since it was opened need not be checked
+  // again until it is opened anew.
+  std::uint64_t opening() const { return opening_; }
   // Writes one record after the current position; it becomes the last record of the file.
   bool write(std::span<const std::uint8_t> record);
   // Reads the next record, whatever its length (at most max_length bytes).
@@ -78,6 +82,7 @@ class RecordFile {
   long long size_ = -1;            // the file's length while no write changes it (-1: ask)
   std::vector<std::uint8_t> body_;  // read_exact's buffer, kept: records of one size are read by the thousand
   std::uint64_t writes_ = 0;
+  std::uint64_t opening_ = 0;
 };
 
 // Takes the next record of a file image at offset at, with the checks and outcomes of

@@ -96,10 +96,17 @@ void decode(SpeciesLibrary& lib) {
 const SpeciesLibrary* library_in_memory(io::RecordFile& file) {
   SpeciesLibrary& lib = workspace.library;
   if (!file.is_open()) return nullptr;
+  const bool same_source = lib.loaded && lib.source == &file && lib.writes == file.writes();
+  // Checked already since the file was opened, and not written since: a run looks the
+  // library up once per reactant and once for the products, and the file is opened anew
+  // by every run and every batch call.
+  if (same_source && lib.checked_opening == file.opening()) return &lib;
   const io::FileStamp now = file.stamp();
   if (now.size < 0) return nullptr;
-  const bool same_source = lib.loaded && lib.source == &file && lib.writes == file.writes();
-  if (same_source && lib.stamp.settled && lib.stamp.same_file(now) && lib.stamp.same_change(now)) return &lib;
+  if (same_source && lib.stamp.settled && lib.stamp.same_file(now) && lib.stamp.same_change(now)) {
+    lib.checked_opening = file.opening();
+    return &lib;
+  }
 
   // In doubt: the bytes decide.
   std::vector<std::uint8_t> image;
@@ -108,6 +115,7 @@ const SpeciesLibrary* library_in_memory(io::RecordFile& file) {
   lib.source = &file;
   lib.writes = file.writes();
   lib.stamp = file.stamp();
+  lib.checked_opening = file.opening();
   if (same_bytes) return &lib;
   lib.image = std::move(image);
   decode(lib);

@@ -52,6 +52,7 @@ struct SpeciesLibrary {
   const void* source = nullptr;   // the file object decoded, its generation and stamp then
   std::uint64_t writes = 0;
   io::FileStamp stamp;
+  std::uint64_t checked_opening = 0;  // the opening of the source since which it was checked
   std::vector<std::uint8_t> image;  // the bytes decoded, for the content check
 
   io::RecordStatus header_status = io::RecordStatus::io_error;
