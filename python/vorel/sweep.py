@@ -43,7 +43,10 @@ CHUNKS = 64
 # table column that holds each argument of a row, and the least points worth a call (a
 # rocket's point is its chamber with every station).
 PRODUCTS = {"detonation": ({"o_f": "o_f", "phi": "phi", "p": "p1_bar", "t": "t1_K"}, 64),
-            "rocket": ({"o_f": "o_f", "phi": "phi", "pc": "pc_bar"}, 16)}
+            "rocket": ({"o_f": "o_f", "phi": "phi", "pc": "pc_bar"}, 16),
+            "shock": ({"o_f": "o_f", "phi": "phi", "p": "p1_bar", "t": "t1_K", "u1": "u1_m_s", "mach1": "mach1"}, 16)}
+# The lists a call takes only so many values of: a shock's speeds (the engine's shock points).
+CAPPED = {"u1": "shock_points", "mach1": "shock_points"}
 
 
 def _grid_lists(grid):
@@ -288,9 +291,9 @@ def _chunks_of(n):
 
 def _products(func, lists, fixed):
     """The grid's chunks when func solves the product of its lists in one engine call
-    (vorel.detonation, vorel.rocket over numbers of their list arguments, no report, no
-    value twice in a list): slices of the first list, each with the other lists whole.
-    None otherwise."""
+    (vorel.detonation, vorel.rocket, vorel.shock over numbers of their list arguments, no
+    report, no value twice in a list, no list longer than a call takes): slices of the
+    first list, each with the other lists whole. None otherwise."""
     from vorel import arguments, problems
 
     name = getattr(func, "__name__", "")
@@ -303,11 +306,16 @@ def _products(func, lists, fixed):
         return None
     if any(len(set(items)) != len(items) for items in lists.values()):
         return None  # a row's values would not name its point
+    from vorel import _runner
+
     first, *rest = lists
+    caps = {k: _runner.capacity(CAPPED[k]) for k in lists if k in CAPPED}
+    if any(len(lists[k]) > cap for k, cap in caps.items() if k != first):
+        return None  # an inner list longer than a call takes
     inner = 1
     for other in rest:
         inner *= len(lists[other])
-    size = max(-(-len(lists[first]) // CHUNKS), -(-least // inner))
+    size = min(max(-(-len(lists[first]) // CHUNKS), -(-least // inner)), caps.get(first, len(lists[first])))
     return [(name, {first: lists[first][i:i + size], **{k: lists[k] for k in rest}})
             for i in range(0, len(lists[first]), size)]
 
@@ -494,9 +502,9 @@ def sweep(func: Callable[..., Result], grid: dict[str, Sequence], *, processes: 
     every local core; 1 runs in this process); client: a dask.distributed.Client whose
     workers are processes, to run the sweep on its cluster instead. func must be a
     module-level function (workers import it by name). A sweep of vorel.equilibrium over
-    its state and ratio arguments, of vorel.rocket over pc, o_f, phi or of
-    vorel.detonation over p, t, o_f, phi solves chunks of the grid in one engine call
-    each; its local workers stay up for the next such sweep of the process (they end with
+    its state and ratio arguments, of vorel.rocket over pc, o_f, phi, of
+    vorel.detonation over p, t, o_f, phi or of vorel.shock over p, t, u1, mach1, o_f, phi
+    solves chunks of the grid in one engine call each; its local workers stay up for the next such sweep of the process (they end with
     it)."""
     import pandas as pd
 

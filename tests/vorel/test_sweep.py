@@ -38,6 +38,10 @@ def detonation_alone(**args):
     return vorel.detonation(**args)
 
 
+def shock_alone(**args):
+    return vorel.shock(**args)
+
+
 def tenfold_or_exit(x):
     if x == 3:
         sys.exit("no tenfold of 3")
@@ -122,8 +126,13 @@ LOX_LH2 = [Reactant("H2(L)", temperature=20.271), Reactant("O2(L)", role="oxid",
     # the grid's order is not the function's own (ratio, then chamber pressure)
     (vorel.rocket, rocket_alone, {"pc": [20, 50], "o_f": [5, 6, 7]}, dict(reactants=LOX_LH2, sup=[10, 40])),
     (vorel.detonation, detonation_alone, {"t": [300, 400], "p": [1, 2, 5], "o_f": [4, 8]}, dict(reactants=H2O2)),
+    # a shock's rows: each speed's incident station, then its reflected one
+    (vorel.shock, shock_alone, {"mach1": [5, 6, 7], "p": [0.05, 0.1]},
+     dict(reactants=[Reactant("H2", amount=2, basis="mole", temperature=296),
+                     Reactant("O2", role="oxid", amount=1, basis="mole", temperature=296),
+                     Reactant("Ar", role="oxid", amount=17, basis="mole", temperature=296)], t=296, reflected=True)),
 ])
-def test_rocket_and_detonation_grids_are_solved_in_calls_of_many_points(func, alone, grid, fixed):
+def test_rocket_detonation_and_shock_grids_are_solved_in_calls_of_many_points(func, alone, grid, fixed):
     """Each chunk is one call over a product of the grid's lists; its rows come back in
     the grid's order with the grid's parameters in front, as the point-by-point sweep
     gives them (within the iteration's tolerances: a call carries its estimates on), on
