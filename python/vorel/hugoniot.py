@@ -87,13 +87,20 @@ class States:
                                      phi=None if self.phi is None else self.phi[index])
         if full:
             return got  # None when the case cannot run: the outcome record says why
-        if got is None:
-            from vorel import _batch
+        return gas_or_failed(got, len(t))
 
-            n = len(t)
-            got = {k: np.full(n, math.nan) for k in ("t", "p", "rho", "h", "cp", "m", "son", "dlvtp", "dlvpt")}
-            got["status"] = np.full(n, _batch.statuses.index("failed") + 1)
-        return gas_of(got)
+
+def gas_or_failed(got, n) -> Gas:
+    """The states of a batch's n points, every one failed when the case could not run
+    (got None)."""
+    import numpy as np
+
+    if got is None:
+        from vorel import _batch  # type: ignore[attr-defined]  # compiled
+
+        got = {k: np.full(n, math.nan) for k in ("t", "p", "rho", "h", "cp", "m", "son", "dlvtp", "dlvpt")}
+        got["status"] = np.full(n, _batch.statuses.index("failed") + 1)
+    return gas_of(got)
 
 
 class HeldStates:
@@ -128,7 +135,10 @@ class HeldStates:
             moles = w / self.m  # kmol of each species per kg
             m = 1.0 / moles.sum(axis=1)
             x = moles * m[:, None]
-            each = [one(t, np.where(x[:, j] > 0, p * x[:, j], p), index) for j, (_, one) in enumerate(self.species)]
+            # each species at its partial pressure (the whole batch when its entropy is wanted too)
+            alone = [one(t, np.where(x[:, j] > 0, p * x[:, j], p), index, full=full)
+                     for j, (_, one) in enumerate(self.species)]
+            each = [gas_or_failed(got, len(t)) for got in alone] if full else alone
             ok = np.all([g.ok | (w[:, j] == 0) for j, g in enumerate(each)], axis=0)
             h = sum(w[:, j] * np.where(w[:, j] > 0, g.h, 0.0) for j, g in enumerate(each))
             cp = sum(w[:, j] * np.where(w[:, j] > 0, g.cp, 0.0) for j, g in enumerate(each))
@@ -138,9 +148,8 @@ class HeldStates:
                       dlvpt=-np.ones(len(t)), ok=ok & np.isfinite(h))
             if not full:
                 return gas
-            # the entropy of each species at its partial pressure, from its own state
-            s = sum(w[:, j] * np.where(w[:, j] > 0, self._entropy(one, t, p * x[:, j], index), 0.0)
-                    for j, (_, one) in enumerate(self.species))
+            s = sum(w[:, j] * np.where(w[:, j] > 0, np.asarray(got["s"], dtype=float) * 1e3 if got is not None
+                                       else math.nan, 0.0) for j, got in enumerate(alone))
         n = len(t)
         failed, converged = _batch.statuses.index("failed") + 1, _batch.statuses.index("converged") + 1
         return {"status": np.where(gas.ok, converged, failed), "kind": np.zeros(n, dtype=int),
@@ -148,13 +157,6 @@ class HeldStates:
                 "rho": 1.0 / v, "h": h / 1e3, "u": (h - p * v) / 1e3, "g": (h - t * s) / 1e3, "s": s / 1e3,
                 "cp": cp / 1e3, "m": m, "mw": m, "gammas": gamma, "son": gas.a, "dlvpt": gas.dlvpt,
                 "dlvtp": gas.dlvtp, "x": x, "species": [name for name, _ in self.species]}
-
-    @staticmethod
-    def _entropy(one, t, p, index):
-        import numpy as np
-
-        got = one(t, np.where(p > 0, p, 1e5), index, full=True)
-        return np.asarray(got["s"], dtype=float) * 1e3 if got is not None else np.full(len(t), math.nan)
 
 
 @dataclass

@@ -270,18 +270,13 @@ def _batched(func, lists, fixed):
     """The grid's points as arrays (one per parameter, in grid order) when func solves
     them in one engine call per chunk: vorel.equilibrium over numbers of its point
     arguments, without a report. None otherwise."""
-    import numpy as np
-
     from vorel import arguments, problems
 
     if func is not problems.equilibrium or fixed.get("report") or not set(lists) <= set(problems.POINT_ARGUMENTS):
         return None
     if not all(arguments.is_number(v) for items in lists.values() for v in items):
         return None
-    arrays = {name: np.asarray(items) for name, items in lists.items()}
-    shape = tuple(len(v) for v in arrays.values())
-    index = np.unravel_index(np.arange(int(np.prod(shape))), shape)  # the first list outermost
-    return {name: values[i] for (name, values), i in zip(arrays.items(), index)}
+    return _grid_front(lists)
 
 
 def _chunks_of(n):
@@ -294,7 +289,7 @@ def _products(func, lists, fixed):
     (vorel.detonation, vorel.rocket, vorel.shock over numbers of their list arguments, no
     report, no value twice in a list, no list longer than a call takes): slices of the
     first list, each with the other lists whole. None otherwise."""
-    from vorel import arguments, problems
+    from vorel import _runner, arguments, problems
 
     name = getattr(func, "__name__", "")
     if name not in PRODUCTS or func is not getattr(problems, name) or fixed.get("report"):
@@ -306,8 +301,6 @@ def _products(func, lists, fixed):
         return None
     if any(len(set(items)) != len(items) for items in lists.values()):
         return None  # a row's values would not name its point
-    from vorel import _runner
-
     first, *rest = lists
     caps = {k: _runner.capacity(CAPPED[k]) for k in lists if k in CAPPED}
     if any(len(lists[k]) > cap for k, cap in caps.items() if k != first):
@@ -375,12 +368,14 @@ def _each_point(name, fixed, lists):
 
 
 def _grid_front(lists):
-    """The points of a product of lists, as arrays, the first list outermost."""
+    """The points of a product of lists, as arrays (one per parameter), the first list
+    outermost."""
     import numpy as np
 
-    arrays = [np.asarray(items, dtype=float) for items in lists.values()]
-    grids = np.meshgrid(*arrays, indexing="ij")
-    return {name: g.ravel() for name, g in zip(lists, grids)}
+    arrays = {name: np.asarray(items) for name, items in lists.items()}
+    shape = tuple(len(v) for v in arrays.values())
+    index = np.unravel_index(np.arange(int(np.prod(shape))), shape)
+    return {name: values[i] for (name, values), i in zip(arrays.items(), index)}
 
 
 def _failed_columns(n, message):
