@@ -10,9 +10,10 @@ face are the top and the one module that uses the engine is near the bottom.
     1  reactants, results, recovery,   reactants, tables, the command's recovery,
        export, hugoniot                species as Cantera YAML, jump conditions of waves
     0  _runner                         the use of the engine: libraries, runs, outcome
-   -1  arguments, kinds, keywords,     checks of arguments, the problem kinds, the keyword
-       library, plots, report_tables   input as text, the bundled library's text, pictures,
-                                       the report's tables
+   -1  arguments, keywords, library,   checks of arguments, the keyword input as text, the
+       plots, report_tables            bundled library's text, pictures, the report's tables
+   -2  kinds                           the problem kinds and functions: their arguments,
+                                       columns and units, recoveries and hints
        _batch, _outcome, _iotest       the compiled modules (the engine's own)
 """
 
@@ -29,7 +30,8 @@ FLOORS = {
     "problems": 2,
     "reactants": 1, "results": 1, "recovery": 1, "export": 1, "hugoniot": 1,
     "_runner": 0,
-    "arguments": -1, "kinds": -1, "keywords": -1, "library": -1, "plots": -1, "report_tables": -1,
+    "arguments": -1, "keywords": -1, "library": -1, "plots": -1, "report_tables": -1,
+    "kinds": -2,
 }
 COMPILED = {"_batch", "_outcome", "_iotest"}
 

@@ -8,6 +8,8 @@ import math
 import numbers
 from typing import TYPE_CHECKING, Union
 
+from vorel import kinds
+
 if TYPE_CHECKING:
     from collections.abc import Sequence
 
@@ -16,10 +18,10 @@ if TYPE_CHECKING:
 Values = Union[float, "Sequence[float]", None]
 Names = Union[str, "Sequence[str]", None]
 
-# The unit each argument is given in, named in the messages.
-UNITS = {"p": "bar", "pc": "bar", "t": "K", "t_estimate": "K", "rho": "kg/m^3", "h": "kJ/kg", "u": "kJ/kg",
-         "s": "kJ/(kg K)", "u1": "m/s", "ma": "kg/(s m^2)", "amount": "", "temperature": "K",
-         "enthalpy": "kJ/mol"}
+# The unit each argument is given in, named in the messages: a point argument's is that of
+# the column that holds it.
+UNITS = {**{name: kinds.unit(column) for f in kinds.FUNCTIONS.values() for name, column in f.points.items()},
+         "t_estimate": "K", "ma": "kg/(s m^2)", "amount": "", "temperature": "K", "enthalpy": "kJ/mol"}
 # An equilibrium of ideal gases means nothing far beyond this; a larger number is most
 # likely a pressure in pascals.
 MAX_PRESSURE_BAR = 1.0e4

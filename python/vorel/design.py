@@ -24,6 +24,7 @@ import numbers
 from dataclasses import dataclass
 from typing import TYPE_CHECKING, Any
 
+from vorel.kinds import unit
 from vorel.reactants import bulk_density
 
 if TYPE_CHECKING:
@@ -167,13 +168,10 @@ class Optimum:
         line, = ax.plot(self.curve["o_f"], self.curve["value"], marker="o", markersize=3, **style)
         ax.plot([self.o_f], [self.value], "*", markersize=12, color=line.get_color())
         ax.set_xlabel("O/F")
-        ax.set_ylabel(f"{self.quantity} [{_UNITS[self.quantity]}]")
+        ax.set_ylabel(f"{self.quantity} [{unit(self.quantity)}]")
         if path is not None:
             ax.figure.savefig(path, dpi=120, bbox_inches="tight")
         return ax
-
-
-_UNITS = {"isp_amb_m_s": "m/s", "isp_rho_kg_m2s": "kg/(m^2 s)"}
 
 
 def optimum_mixture(reactants: Reactants, *, pc: float, bounds: tuple[float, float], sup: float | None = None,

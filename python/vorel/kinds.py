@@ -1,14 +1,36 @@
-"""The problem kinds of the engine, each described once: its name in the prob dataset and
-the run's record, the interface function that computes it, whether its temperature is
-assigned (rather than a first estimate), whether its state is given by density, and
-what the command says after a failure of it (the general hints, and the hints of its
-own where a failure means something else for it). The problem functions, the recovery
-and the command's lines are made from this table.
+"""The problem kinds of the engine and the interface functions that compute them, each
+described once.
+
+A kind: its name in the prob dataset and the run's record, the function that computes
+it, whether its temperature is assigned (rather than a first estimate), whether its state
+is given by density, whether a failed case is recovered, and what the command says after
+a failure of it (the general hints, and the hints of its own where a failure means
+something else for it). A function: the arguments whose lists make its points, each with
+the column of its table that holds it (and so its unit), the columns its rows are keyed
+by, its own columns after the gas's, and how a sweep gives it points. The problem
+functions, the tables, the argument checks, the sweeps, the recovery and the command's
+lines are made from these tables.
 """
 
 from __future__ import annotations
 
 from dataclasses import dataclass, field
+
+# A column's name ends with its unit, written as below; a column without one of these
+# endings is a ratio or a number without dimension (o_f, gamma_s, mach, cf, p_p1 ...).
+# Longer endings come first: "_kJ_kgK" before "_K".
+UNIT_ENDINGS = (("_kJ_kgK", "kJ/(kg K)"), ("_kJ_kg", "kJ/kg"), ("_kg_m3", "kg/m^3"), ("_kg_m2s", "kg/(m^2 s)"),
+                ("_g_mol", "g/mol"), ("_W_mK", "W/(m K)"), ("_Pa_s", "Pa s"), ("_m_s", "m/s"), ("_bar", "bar"),
+                ("_deg", "deg"), ("_K", "K"))
+
+
+def unit(column):
+    """The unit of a table column, from the ending of its name ("" for a number without
+    dimension)."""
+    if column.startswith("x_"):
+        return "mole fraction"
+    return next((u for ending, u in UNIT_ENDINGS if column.endswith(ending)), "")
+
 
 # The failures the recovery takes on: a case run again with condensed species inserted.
 RECOVERABLE = ("iteration_limit", "singular_matrix", "insert_needed")
@@ -74,6 +96,32 @@ KINDS = {k.name: k for k in (
 )}
 # The assigned-state kinds, those of vorel.equilibrium.
 ASSIGNED = tuple(name for name, k in KINDS.items() if k.function == "equilibrium")
+
+
+@dataclass(frozen=True)
+class Function:
+    name: str                   # vorel.<name>
+    points: dict                # the arguments whose lists make its points: argument to the column that holds it
+    keys: tuple                 # the columns its rows are keyed by
+    own: tuple = ()             # its own columns, after the gas's
+    least: int = 0              # the fewest points worth an engine call of a sweep's product of lists (0: paired points)
+    capped: dict = field(default_factory=dict)  # lists a call takes only so many values of: argument to capacity
+
+
+RATIOS = {"o_f": "o_f", "phi": "phi"}
+FUNCTIONS = {f.name: f for f in (
+    Function("equilibrium", {**RATIOS, "p": "p_bar", "rho": "rho_kg_m3", "t": "t_K", "h": "h_kJ_kg",
+                             "u": "u_kJ_kg", "s": "s_kJ_kgK"}, ("o_f", "p_bar", "t_K")),
+    # a rocket's point is its chamber with every station
+    Function("rocket", {**RATIOS, "pc": "pc_bar"}, ("o_f", "pc_bar", "station"),
+             ("pinf_p", "ae_at", "mach", "son_m_s", "cstar_m_s", "isp_m_s", "ivac_m_s", "cf"), least=16),
+    Function("detonation", {**RATIOS, "p": "p1_bar", "t": "t1_K"}, ("o_f", "p1_bar", "t1_K"),
+             ("p_p1", "t_t1", "mach", "det_vel_m_s"), least=64),
+    # a shock's speeds are the engine's shock points
+    Function("shock", {**RATIOS, "p": "p1_bar", "t": "t1_K", "u1": "u1_m_s", "mach1": "mach1"},
+             ("o_f", "p1_bar", "t1_K", "station"), ("u1_m_s", "mach1", "a1_m_s", "p_p1", "t_t1"), least=16,
+             capped={"u1": "shock_points", "mach1": "shock_points"}),
+)}
 
 
 def hint(failure, problem="", frozen=False):

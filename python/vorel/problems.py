@@ -22,6 +22,8 @@ from vorel.results import RR
 __all__ = ["equilibrium", "equilibrium_points", "rocket", "detonation", "shock"]
 
 KINDS = kinds.ASSIGNED
+EQUILIBRIUM, ROCKET, DETONATION, SHOCK = (kinds.FUNCTIONS[name] for name in ("equilibrium", "rocket", "detonation",
+                                                                              "shock"))
 
 
 def _listed(label, xs):
@@ -311,7 +313,7 @@ def equilibrium(reactants: Reactants, problem: str = "tp", *, p: Values = None, 
         if name:
             points[name] = np.full(len(state_of), assigned)
         front, got = _solve_points(case, points)
-        result = results.Result.from_batch(front, got, case["transport"], ("o_f", "p_bar", "t_K"))
+        result = results.Result.from_batch(front, got, case["transport"], EQUILIBRIUM.keys)
         return _recovered(result, reactants, problem, name, given, only, omit, insert, transport, trace) \
             if recover else result
     keywords = []
@@ -333,7 +335,7 @@ def equilibrium(reactants: Reactants, problem: str = "tp", *, p: Values = None, 
             station.update(t_K=temperature, _station="point")
             rows += _read(run, [station], case["transport"])
             reports.append(run.report)
-    result = results.Result(rows, reports, ("o_f", "p_bar", "t_K"))
+    result = results.Result(rows, reports, EQUILIBRIUM.keys)
     return _recovered(result, reactants, problem, name, given, only, omit, insert, transport, trace) \
         if recover else result
 
@@ -371,9 +373,6 @@ def _recovered(result, reactants, problem, name, given, only, omit, insert, tran
 
 
 # The arguments of equilibrium_points that may give one value per point.
-POINT_ARGUMENTS = ("p", "rho", "t", "o_f", "phi", "h", "u", "s")
-
-
 @_documented(insert=True)
 def equilibrium_points(reactants: Reactants, problem: str = "tp", *, p: Values = None, rho: Values = None,
                        t: Values = None, o_f: Values = None, phi: Values = None, h: Values = None,
@@ -409,7 +408,7 @@ def equilibrium_points(reactants: Reactants, problem: str = "tp", *, p: Values =
         for i, message in bad.items():
             refused.setdefault(i, message)
     front, got = _solve_points(case, points, refused)
-    return results.Result.from_batch(front, got, case["transport"], ("o_f", "p_bar", "t_K"))
+    return results.Result.from_batch(front, got, case["transport"], EQUILIBRIUM.keys)
 
 
 def _solve_points(case, points, refused=None):
@@ -464,16 +463,22 @@ def _solve_points(case, points, refused=None):
 AT_REST = ("chamber", "injector")
 
 
+# A rocket's own columns of one station, from the members of the rockt block (c* is the
+# chamber's; cf, the thrust coefficient, is isp/c*); those of the flow are NaN at rest.
+ROCKET_MEMBERS = {"pinf_p": "app", "ae_at": "aeat", "mach": "vmoc", "son_m_s": "sonvel", "isp_m_s": "spim",
+                  "ivac_m_s": "vaci"}
+OF_THE_FLOW = ("ae_at", "mach", "isp_m_s", "ivac_m_s", "cf")
+
+
 def _rocket_extra(blocks, k, station):
     r = blocks["rockt"]
     i = k - 1
     cstar = float(r["cstr"])
-    row = {"pinf_p": r["app"][i], "ae_at": r["aeat"][i], "mach": r["vmoc"][i],
-           "son_m_s": r["sonvel"][i], "cstar_m_s": cstar, "isp_m_s": r["spim"][i],
-           "ivac_m_s": r["vaci"][i], "cf": r["spim"][i] / cstar if cstar > 0 else math.nan}
+    row = {name: r[member][i] for name, member in ROCKET_MEMBERS.items()}
+    row.update(cstar_m_s=cstar, cf=r["spim"][i] / cstar if cstar > 0 else math.nan)
     if station["station"] in AT_REST:
-        row.update(dict.fromkeys(("ae_at", "mach", "isp_m_s", "ivac_m_s", "cf"), math.nan))
-    return row
+        row.update(dict.fromkeys(OF_THE_FLOW, math.nan))
+    return {name: row[name] for name in ROCKET.own}
 
 
 def _given(ratios):
@@ -544,7 +549,7 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
     if not report:
         columns = _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ratios, chambers)
         columns, notes = _with_density(columns, items)
-        return results.Result.from_columns(columns, ("o_f", "pc_bar", "station"), notes=notes)
+        return results.Result.from_columns(columns, ROCKET.keys, notes=notes)
     rows, reports = [], []
     for ratio, chamber in itertools.product(ratios, chambers):
         for n, chunk in enumerate(chunks):
@@ -552,9 +557,9 @@ def rocket(reactants: Reactants, *, pc: Values = None, o_f: Values = None, phi: 
             got = _read(run, _rocket_stations(ratio, chamber, heads, chunk), transport, _rocket_extra)
             rows += got if n == 0 else got[len(heads):]  # later runs repeat the chamber and throat
             reports.append(run.report)
-    table = results.Result(rows, reports, ("o_f", "pc_bar", "station")).table
+    table = results.Result(rows, reports, ROCKET.keys).table
     columns, notes = _with_density({c: table[c].to_numpy() for c in table.columns}, items)
-    return results.Result.from_columns(columns, ("o_f", "pc_bar", "station"), "\n".join(reports), notes=notes)
+    return results.Result.from_columns(columns, ROCKET.keys, "\n".join(reports), notes=notes)
 
 
 def _recovered_rockets(result, reactants, given):
@@ -652,7 +657,7 @@ def _at_exit_pressures(reactants, chambers, pressures, given):
         reports.append(got.report)
     table = pd.concat([g[r] for r in range(len(groups[0])) for g in groups], ignore_index=True)
     columns = {c: table[c].to_numpy() for c in table.columns}
-    return results.Result.from_columns(columns, ("o_f", "pc_bar", "station"), "\n".join(r for r in reports if r))
+    return results.Result.from_columns(columns, ROCKET.keys, "\n".join(r for r in reports if r))
 
 
 def _rocket_prob(mode, chamber, ratio, fac, chunk):
@@ -837,22 +842,18 @@ def _rocket_columns(rows, pairs, label, transport):
         state = results.state_columns(gathered(results.PRTOUT_MEMBERS),
                                       gathered(results.TRPTS_MEMBERS) if transport else None)
         columns.update({name: np.where(solved, values, math.nan) for name, values in state.items()})
-        rk = gathered(("app", "aeat", "vmoc", "sonvel", "spim", "vaci"))
-        cstar = np.full(count, math.nan)
+        rk = gathered(tuple(ROCKET_MEMBERS.values()))
+        own = {name: rk[member] for name, member in ROCKET_MEMBERS.items()}
+        own["cstar_m_s"] = np.full(count, math.nan)
         for n, got in pages.items():
             sel = solved & (chunk_of == n)
-            cstar[sel] = got["cstr"][i_of[sel]]
-        at_rest = np.array([st["station"] in AT_REST for *_, st, _, _ in rows], dtype=bool)
+            own["cstar_m_s"][sel] = got["cstr"][i_of[sel]]
         with np.errstate(divide="ignore", invalid="ignore"):
-            cf = np.where(cstar > 0, rk["spim"] / cstar, math.nan)
-        columns["pinf_p"] = rk["app"]
-        columns["ae_at"] = np.where(at_rest, math.nan, rk["aeat"])
-        columns["mach"] = np.where(at_rest, math.nan, rk["vmoc"])
-        columns["son_m_s"] = rk["sonvel"]
-        columns["cstar_m_s"] = cstar
-        columns["isp_m_s"] = np.where(at_rest, math.nan, rk["spim"])
-        columns["ivac_m_s"] = np.where(at_rest, math.nan, rk["vaci"])
-        columns["cf"] = np.where(at_rest, math.nan, cf)
+            own["cf"] = np.where(own["cstar_m_s"] > 0, own["isp_m_s"] / own["cstar_m_s"], math.nan)
+        at_rest = np.array([st["station"] in AT_REST for *_, st, _, _ in rows], dtype=bool)
+        for name in OF_THE_FLOW:
+            own[name] = np.where(at_rest, math.nan, own[name])
+        columns.update({name: own[name] for name in ROCKET.own})
     columns["status"], columns["kind"], columns["message"] = status, kind, message
     if solved.any():
         columns.update(_rocket_species(pages, chunk_of, i_of, k_of, solved))
@@ -981,10 +982,11 @@ def detonation(reactants: Reactants, *, p: Values = None, t: Values = None, o_f:
         station = _station_fields(ratio, p1_bar=p1, t1_K=t1, _station="detonation")
         rows += [_no_detonation(row) for row in _read(run, [station], transport, _detonation_extra)]
         reports.append(run.report)
-    return results.Result(rows, reports, ("o_f", "p1_bar", "t1_K"))
+    return results.Result(rows, reports, DETONATION.keys)
 
 
-DETONATION_COLUMNS = (("p_p1", "p_p1"), ("t_t1", "t_t1"), ("mach", "mach"), ("det_vel_m_s", "det_vel"))
+# A detonation's own columns from the batch's arrays.
+DETONATION_COLUMNS = tuple(zip(DETONATION.own, ("p_p1", "t_t1", "mach", "det_vel")))
 NO_DETONATION = "the mixture releases no heat: no detonation (is a fuel or an oxidant missing?)"
 
 
@@ -1009,7 +1011,7 @@ def _detonation_batch(items, species, transport, trace, ratios, pressures, tempe
     if label and not by_oxf:
         front["phi"] = ratio_of
     front.update(p1_bar=p_of, t1_K=t_of)
-    result = results.Result.from_batch(front, got, transport, ("o_f", "p1_bar", "t1_K"), extra=DETONATION_COLUMNS)
+    result = results.Result.from_batch(front, got, transport, DETONATION.keys, extra=DETONATION_COLUMNS)
     _no_detonation_rows(result._columns, tuple(front))
     return result
 
@@ -1208,7 +1210,7 @@ def _driven_detonation(items, species, transport, trace, ratios, pressures, temp
     extra = {"p_p1": p2 / ahead.p, "t_t1": t2 / ahead.t, "rho_rho1": ahead.v / v2, "mach": d / ahead.a,
              "det_vel_m_s": d, "u2_m_s": w2, "mach2": w2 / a2, "u_gas_m_s": d - w2}
     wave = _wave_columns(states, index, t2, p2, solved, kinds, messages, front, extra, transport)
-    keys = ("o_f", "p1_bar", "t1_K")
+    keys = DETONATION.keys
     if not reflected:
         return results.Result.from_columns(wave, keys)
     gas2 = hugoniot.Gas(*(np.full(m, math.nan) for _ in range(9)), ok=solved.copy())
@@ -1270,8 +1272,7 @@ def _detonation_extra(blocks, k, station):
     r = blocks["rockt"]
     # the report's rows of the detonation parameters: P/P1 stays in inpt.v, T/T1 in rockt.pcp
     # and the detonation velocity in rockt.sonvel
-    return {"p_p1": blocks["inpt"]["v"][i], "t_t1": r["pcp"][i], "mach": r["vmoc"][i],
-            "det_vel_m_s": r["sonvel"][i]}
+    return dict(zip(DETONATION.own, (blocks["inpt"]["v"][i], r["pcp"][i], r["vmoc"][i], r["sonvel"][i])))
 
 
 @_documented(insert=False)
@@ -1327,7 +1328,7 @@ def shock(reactants: Reactants, *, p: Values = None, t: Values = None, u1: Value
     rows.sort(key=lambda row: row["_order"])  # stable: a speed's incident row, then its reflected one
     for row in rows:
         row.pop("_order")
-    return results.Result(rows, reports, ("o_f", "p1_bar", "t1_K", "station"))
+    return results.Result(rows, reports, SHOCK.keys)
 
 
 def _shock_pages(prob, items, species, transport, trace, states):
@@ -1353,6 +1354,6 @@ def _shock_extra(p1, t1):
     def extra(blocks, k, station):
         s = blocks["shocks"]
         i = k - 1
-        return {"u1_m_s": s["u1"][i], "mach1": s["mach1"][i], "a1_m_s": float(s["a1"]),
-                "p_p1": blocks["prtout"]["ppp"][i] / p1, "t_t1": blocks["prtout"]["ttt"][i] / t1}
+        return dict(zip(SHOCK.own, (s["u1"][i], s["mach1"][i], float(s["a1"]), blocks["prtout"]["ppp"][i] / p1,
+                                    blocks["prtout"]["ttt"][i] / t1)))
     return extra

@@ -43,18 +43,12 @@ from __future__ import annotations
 import math
 from typing import Any
 
+from vorel.kinds import unit
+
 RR = 8314.51  # J/(kmol K): the engine's gas constant
 # The engine's transport units, millipoise and mW/(cm K), in SI
 PA_S_PER_MILLIPOISE = 1e-4
 W_MK_PER_MW_CMK = 0.1
-
-# A column's name ends with its unit, written as below; a column without one of these
-# endings is a ratio or a number without dimension (o_f, gamma_s, mach, cf, p_p1 ...).
-# Longer endings come first: "_kJ_kgK" before "_K".
-UNIT_ENDINGS = (("_kJ_kgK", "kJ/(kg K)"), ("_kJ_kg", "kJ/kg"), ("_kg_m3", "kg/m^3"), ("_kg_m2s", "kg/(m^2 s)"),
-                ("_g_mol", "g/mol"), ("_W_mK", "W/(m K)"), ("_Pa_s", "Pa s"), ("_m_s", "m/s"), ("_bar", "bar"),
-                ("_deg", "deg"), ("_K", "K"))
-
 
 PRTOUT_MEMBERS = ("ttt", "ppp", "hsum", "ssum", "wm", "cpr", "gammas", "vlm", "totn", "dlvpt", "dlvtp")
 TRPTS_MEMBERS = ("vis", "cpeql", "coneql", "preql", "cpfro", "confro", "prfro")
@@ -240,14 +234,6 @@ class Result:
 
         return plots.plot_table(self.table, x, y, path=path, ax=ax, by=by, units=self.units, station=station,
                                 **style)
-
-
-def unit(column):
-    """The unit of a table column, from the ending of its name ("" for a number without
-    dimension)."""
-    if column.startswith("x_"):
-        return "mole fraction"
-    return next((u for ending, u in UNIT_ENDINGS if column.endswith(ending)), "")
 
 
 def _units(columns):

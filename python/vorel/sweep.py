@@ -23,6 +23,7 @@ from concurrent.futures import ALL_COMPLETED, FIRST_COMPLETED, ProcessPoolExecut
 from concurrent.futures.process import BrokenProcessPool
 from typing import TYPE_CHECKING, Any
 
+from vorel.kinds import FUNCTIONS
 from vorel.results import STATUS, failed_row, table_layout
 
 if TYPE_CHECKING:
@@ -39,15 +40,6 @@ ERROR = "error"  # the kind of a row whose call raised
 SMALLEST_CHUNK = 256
 LARGEST_CHUNK = 8192
 CHUNKS = 64
-# The functions that solve the product of their list arguments in one engine call: the
-# table column that holds each argument of a row, and the least points worth a call (a
-# rocket's point is its chamber with every station).
-PRODUCTS = {"detonation": ({"o_f": "o_f", "phi": "phi", "p": "p1_bar", "t": "t1_K"}, 64),
-            "rocket": ({"o_f": "o_f", "phi": "phi", "pc": "pc_bar"}, 16),
-            "shock": ({"o_f": "o_f", "phi": "phi", "p": "p1_bar", "t": "t1_K", "u1": "u1_m_s", "mach1": "mach1"}, 16)}
-# The lists a call takes only so many values of: a shock's speeds (the engine's shock points).
-CAPPED = {"u1": "shock_points", "mach1": "shock_points"}
-
 
 def _grid_lists(grid):
     if not isinstance(grid, dict) or not grid:
@@ -272,7 +264,7 @@ def _batched(func, lists, fixed):
     arguments, without a report. None otherwise."""
     from vorel import arguments, problems
 
-    if func is not problems.equilibrium or fixed.get("report") or not set(lists) <= set(problems.POINT_ARGUMENTS):
+    if func is not problems.equilibrium or fixed.get("report") or not set(lists) <= set(FUNCTIONS["equilibrium"].points):
         return None
     if not all(arguments.is_number(v) for items in lists.values() for v in items):
         return None
@@ -292,23 +284,23 @@ def _products(func, lists, fixed):
     from vorel import _runner, arguments, problems
 
     name = getattr(func, "__name__", "")
-    if name not in PRODUCTS or func is not getattr(problems, name) or fixed.get("report"):
+    described = FUNCTIONS.get(name)
+    if described is None or not described.least or func is not getattr(problems, name) or fixed.get("report"):
         return None
-    columns, least = PRODUCTS[name]
-    if not set(lists) <= set(columns) or any(k in fixed for k in lists):
+    if not set(lists) <= set(described.points) or any(k in fixed for k in lists):
         return None
     if not all(arguments.is_number(v) for items in lists.values() for v in items):
         return None
     if any(len(set(items)) != len(items) for items in lists.values()):
         return None  # a row's values would not name its point
     first, *rest = lists
-    caps = {k: _runner.capacity(CAPPED[k]) for k in lists if k in CAPPED}
+    caps = {k: _runner.capacity(described.capped[k]) for k in lists if k in described.capped}
     if any(len(lists[k]) > cap for k, cap in caps.items() if k != first):
         return None  # an inner list longer than a call takes
     inner = 1
     for other in rest:
         inner *= len(lists[other])
-    size = min(max(-(-len(lists[first]) // CHUNKS), -(-least // inner)), caps.get(first, len(lists[first])))
+    size = min(max(-(-len(lists[first]) // CHUNKS), -(-described.least // inner)), caps.get(first, len(lists[first])))
     return [(name, {first: lists[first][i:i + size], **{k: lists[k] for k in rest}})
             for i in range(0, len(lists[first]), size)]
 
@@ -321,7 +313,7 @@ def _in_grid_order(name, lists, result):
 
     columns = result.arrays()
     n = len(next(iter(columns.values()))) if columns else 0
-    where = PRODUCTS[name][0]
+    where = FUNCTIONS[name].points
     keys = []
     for param, items in lists.items():
         at = {float(v): k for k, v in enumerate(items)}

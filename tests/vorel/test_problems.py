@@ -206,6 +206,26 @@ def test_columns_and_units():
     assert vorel.oblique_shock(H2O2, 1.0, 300.0, mach1=3, beta=40, frozen=True).units["theta_deg"] == "deg"
 
 
+@pytest.mark.parametrize("name, kwargs", [
+    ("equilibrium", dict(problem="tp", p=1, t=3000, o_f=8)),
+    ("rocket", dict(pc=50, o_f=6, pi_p=[10])),
+    ("detonation", dict(p=1, t=298.15, o_f=8)),
+    ("shock", dict(p=1, t=298.15, u1=[2000], o_f=8)),
+])
+@pytest.mark.parametrize("report", [False, True], ids=["batch", "keywords"])
+def test_a_table_holds_the_columns_its_function_is_described_by(name, kwargs, report):
+    """The description of each function (its keys, its own columns, the columns of its point
+    arguments) is what its tables hold, on both paths."""
+    from vorel.kinds import FUNCTIONS
+
+    described = FUNCTIONS[name]
+    columns = list(getattr(vorel, name)(LOX_LH2 if name == "rocket" else H2O2, report=report, **kwargs).table.columns)
+    assert columns[:len(described.keys)] == list(described.keys)
+    assert set(described.own) <= set(columns)
+    given = {k for k in kwargs if k in described.points}
+    assert {described.points[k] for k in given} <= set(columns)
+
+
 def test_failed_points_are_rows_with_the_engine_message():
     result = vorel.equilibrium(H2O2, "tp", p=1, t=[3000, 30000], o_f=8)
     assert len(result.table) == 2
