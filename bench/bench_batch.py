@@ -14,7 +14,8 @@ In one process (medians of --repeat timings; the machine is shared, so run it tw
 - a LOX/LH2 rocket (chamber, throat, 3 pressure ratios, 1 subsonic and 2 supersonic area
   ratios) and H2/O2 Chapman-Jouguet points through the interface, against the user's
   loops of bench/cantera_user.py;
-- vorel.sweep of --sweep points serially and on --processes processes.
+- vorel.sweep of --sweep points serially and on --processes processes (the median of three
+  sweeps each, after a first that starts the workers);
 
 Targets: 1,000,000 TP points through vorel.equilibrium at no more than 2x the engine's
 own cost per point in a many-point run; one point no more than 10x the engine's one-point
@@ -230,10 +231,14 @@ def main(argv=None):
             # the workers warm (started, libraries read) by a first sweep, as in a session
             vorel.sweep(vorel.equilibrium, {"p": [1.0] * (256 * processes)}, processes=processes, progress=False,
                         reactants=H2O2, problem="tp", o_f=8, t=3000)
-            start = time.perf_counter()
-            table = vorel.sweep(vorel.equilibrium, grid, processes=processes, progress=False, reactants=H2O2,
-                                problem="tp", o_f=8)
-            times[processes] = time.perf_counter() - start
+            # the median of three sweeps: a sweep's first large tables also pay for fresh memory
+            spent = []
+            for _ in range(3):
+                start = time.perf_counter()
+                table = vorel.sweep(vorel.equilibrium, grid, processes=processes, progress=False, reactants=H2O2,
+                                    problem="tp", o_f=8)
+                spent.append(time.perf_counter() - start)
+            times[processes] = statistics.median(spent)
             row(f"vorel.sweep, {len(table):,} H2/O2 TP points, {processes} process(es)",
                 times[processes] / len(table), ct_h2o2)
         speedup = times[1] / times[args.processes]

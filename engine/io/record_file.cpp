@@ -14,6 +14,10 @@ namespace vorel::io {
 
 namespace {
 
+constexpr long long ns_per_second = 1000000000LL;
+constexpr long long fine_time_tick_ns = 50000000LL;     // 50 ms: well above a kernel clock tick
+constexpr long long coarse_time_tick_ns = 2000000000LL;  // 2 s: the coarsest file times kept
+
 std::uint64_t next_opening() {
   static std::uint64_t openings = 0;
   return ++openings;
@@ -133,15 +137,18 @@ FileStamp RecordFile::stamp() {
   s.device = static_cast<unsigned long long>(st.st_dev);
   s.inode = static_cast<unsigned long long>(st.st_ino);
   s.size = static_cast<long long>(st.st_size);
-  s.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  s.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-  // File times come from a coarse clock: a change within the last two seconds may be
-  // followed by another that leaves size and times as they are.
+  s.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * ns_per_second + st.st_mtim.tv_nsec;
+  s.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * ns_per_second + st.st_ctim.tv_nsec;
+  // File times come from a coarse clock: a change within one of its ticks of the last
+  // may leave size and times as they are. Times with a fraction of a second come from
+  // the kernel's clock, whose tick is a few milliseconds; whole seconds may be the
+  // resolution of the file system, which can be two.
+  const bool fine = s.modified_ns % ns_per_second != 0 || s.changed_ns % ns_per_second != 0;
   struct timespec now;
   if (clock_gettime(CLOCK_REALTIME, &now) == 0) {
-    const long long now_ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    const long long now_ns = static_cast<long long>(now.tv_sec) * ns_per_second + now.tv_nsec;
     const long long latest = s.modified_ns > s.changed_ns ? s.modified_ns : s.changed_ns;
-    s.settled = now_ns - latest > 2000000000LL;
+    s.settled = now_ns - latest > (fine ? fine_time_tick_ns : coarse_time_tick_ns);
   }
   return s;
 }

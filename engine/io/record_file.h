@@ -26,7 +26,7 @@ const char* describe(RecordStatus s);
 
 // What the system says of an open file: which file it is, its length and the times of
 // its last change. Two equal stamps of one file name the same contents, unless the file
-// was written again within the resolution of the system's clock (see `settled`).
+// was written again within the resolution of the file times (see `settled`).
 struct FileStamp {
   unsigned long long device = 0, inode = 0;
   long long size = -1;

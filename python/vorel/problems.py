@@ -810,25 +810,25 @@ def _rocket_columns(rows, pairs, label, transport):
     import numpy as np
 
     count = len(rows)
-    solved = np.array([how[0] > 0 for *_, how in rows], dtype=bool)
+    i_rows, n_rows, _, stations, _, hows = zip(*rows) if rows else ((),) * 6
+    point_column, status, kind, message, frozen, point_oxf = (np.array(field, dtype=object) for field in zip(*hows)) \
+        if rows else (np.array([], dtype=object),) * 6
+    k_of = point_column.astype(int) - 1
+    solved = k_of >= 0
+    i_of = np.array(i_rows, dtype=int)
+    pair_ratio = np.array([x if label else math.nan for (_, x), _ in pairs], dtype=float)
     columns = {}
-    point_oxf = np.array([how[5] for *_, how in rows], dtype=float)
-    given = np.array([pairs[i][0][1] if label == "o/f" else math.nan for i, *_ in rows], dtype=float)
-    columns["o_f"] = given if label == "o/f" else np.where(solved, point_oxf, math.nan)
-    columns["pc_bar"] = np.array([pairs[i][1] for i, *_ in rows], dtype=float)
+    columns["o_f"] = pair_ratio[i_of] if label == "o/f" else np.where(solved, point_oxf.astype(float), math.nan)
+    columns["pc_bar"] = np.array([pc for _, pc in pairs], dtype=float)[i_of]
     if label and label != "o/f":
-        columns["phi"] = np.array([pairs[i][0][1] for i, *_ in rows], dtype=float)
-    columns["station"] = np.array([st["station"] for *_, st, _, _ in rows], dtype=object)
-    columns["exit"] = np.array([st["exit"] for *_, st, _, _ in rows], dtype=object)
-    status = np.array([how[1] for *_, how in rows], dtype=object)
-    kind = np.array([how[2] for *_, how in rows], dtype=object)
-    message = np.array([how[3] for *_, how in rows], dtype=object)
+        columns["phi"] = pair_ratio[i_of]
+    station_names = np.array([st["station"] for st in stations], dtype=object)
+    columns["station"] = station_names
+    columns["exit"] = np.array([st["exit"] for st in stations], dtype=object)
     if solved.any():
-        columns["frozen"] = np.array([how[4] if how[0] > 0 else math.nan for *_, how in rows], dtype=object)
-
-        chunk_of = np.array([n for _, n, *_ in rows])
-        i_of = np.array([i for i, *_ in rows])
-        k_of = np.array([how[0] - 1 for *_, how in rows])
+        frozen[~solved] = math.nan
+        columns["frozen"] = frozen
+        chunk_of = np.array(n_rows, dtype=int)
         pages = {n: got for _, n, _, _, got, _ in rows}
 
         def gathered(block_members):
@@ -850,7 +850,7 @@ def _rocket_columns(rows, pairs, label, transport):
             own["cstar_m_s"][sel] = got["cstr"][i_of[sel]]
         with np.errstate(divide="ignore", invalid="ignore"):
             own["cf"] = np.where(own["cstar_m_s"] > 0, own["isp_m_s"] / own["cstar_m_s"], math.nan)
-        at_rest = np.array([st["station"] in AT_REST for *_, st, _, _ in rows], dtype=bool)
+        at_rest = np.isin(station_names, AT_REST)
         for name in OF_THE_FLOW:
             own[name] = np.where(at_rest, math.nan, own[name])
         columns.update({name: own[name] for name in ROCKET.own})

@@ -208,7 +208,7 @@ class Result:
             import pandas as pd
 
             if self._filled is None:
-                self._table = pd.DataFrame(self._columns)
+                self._table = frame(self._columns)
                 self._columns = None
             else:
                 self._table = pd.DataFrame(self._filled, columns=self.columns)
@@ -234,6 +234,50 @@ class Result:
 
         return plots.plot_table(self.table, x, y, path=path, ax=ax, by=by, units=self.units, station=station,
                                 **style)
+
+
+def float_block(names, n):
+    """Room for the float columns of a table of n rows, one row of the block per column;
+    frame() gives the block to pandas as it is."""
+    import numpy as np
+
+    block = np.empty((len(names), n))
+    return block, dict(zip(names, block))
+
+
+def _block_of(columns, floats):
+    """The float_block whose rows, in order, are the float columns; None when they are not."""
+    import numpy as np
+
+    block = columns[floats[0]].base if floats else None
+    if not (isinstance(block, np.ndarray) and block.ndim == 2 and block.shape[0] == len(floats)
+            and block.dtype == np.float64 and block.flags.c_contiguous):
+        return None
+    if any(len(v) != block.shape[1] for v in columns.values()):
+        return None
+    if any(columns[c].base is not block or columns[c].ctypes.data != block[i].ctypes.data
+           for i, c in enumerate(floats)):
+        return None
+    return block
+
+
+def frame(columns):
+    """The DataFrame of columns (name to array, in table order). When the float columns
+    are the rows of one float_block, in order, pandas takes the block as its storage and
+    the other columns are inserted where they stand: in a large table that saves a copy
+    of every column into fresh memory. Else pandas builds it from the dict."""
+    import numpy as np
+    import pandas as pd
+
+    floats = [c for c, v in columns.items() if isinstance(v, np.ndarray) and v.dtype == np.float64]
+    block = _block_of(columns, floats)
+    if block is None:
+        return pd.DataFrame(columns)
+    table = pd.DataFrame(block.T, columns=floats, copy=False)
+    for at, c in enumerate(columns):
+        if c not in table.columns:
+            table.insert(at, c, columns[c])
+    return table
 
 
 def _units(columns):

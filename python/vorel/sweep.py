@@ -24,7 +24,7 @@ from concurrent.futures.process import BrokenProcessPool
 from typing import TYPE_CHECKING, Any
 
 from vorel.kinds import FUNCTIONS
-from vorel.results import STATUS, failed_row, table_layout
+from vorel.results import STATUS, failed_row, float_block, frame, table_layout
 
 if TYPE_CHECKING:
     from collections.abc import Callable, Sequence
@@ -376,35 +376,47 @@ def _failed_columns(n, message):
     return {name: np.full(n, value, dtype=object) for name, value in failed_row("failed", ERROR, message).items()}
 
 
-def _joined(parts):
-    """The columns of the chunks' tables joined in chunk order. A column some chunk lacks is
-    filled: a species' mole fraction with 0 where a row has results (the chunk's points
-    hold none of it) and NaN in a failed row, any other number with NaN, a text with
-    None. The species come last, in name order, as in a table of one call."""
+def _joined(parts, fronts):
+    """The columns of the chunks' tables joined in chunk order, the grid's parameters
+    (fronts) first: one the table also holds shows the table's value, as a row's would.
+    A column some chunk lacks is filled: a species' mole fraction with 0 where a row has
+    results (the chunk's points hold none of it) and NaN in a failed row, any other number
+    with NaN, a text with None. The species come last, in name order, as in a table of one
+    call. The float columns are written into one block, which the table keeps."""
     import numpy as np
 
+    given = list(fronts[0])
     names = list(dict.fromkeys(name for part in parts for name in part if not name.startswith("x_")))
     species = sorted({name for part in parts for name in part if name.startswith("x_")})
     sizes = [len(next(iter(part.values()))) for part in parts]
     kinds = {}
-    for part in parts:
+    for part in parts + fronts:
         for name, values in part.items():
             kinds.setdefault(name, np.asarray(values).dtype)
-    columns = {}
-    for name in names + species:
-        pieces = []
-        for part, n in zip(parts, sizes):
+    order = given + [name for name in names + species if name not in given]
+    pieces = {}
+    for name in order:
+        pieces[name] = []
+        for front, part, n in zip(fronts, parts, sizes):
             if name in part:
-                pieces.append(np.asarray(part[name]))
+                pieces[name].append(np.asarray(part[name]))
+            elif name in front:
+                pieces[name].append(np.asarray(front[name]))
             elif name.startswith("x_"):
                 solved = np.asarray(part["status"]) != "failed"
-                pieces.append(np.where(solved, 0.0, np.nan))
+                pieces[name].append(np.where(solved, 0.0, np.nan))
             elif kinds[name].kind in "fiub":
-                pieces.append(np.full(n, np.nan))
+                pieces[name].append(np.full(n, np.nan))
             else:
-                pieces.append(np.full(n, None, dtype=object))
-        columns[name] = np.concatenate(pieces) if len(pieces) > 1 else pieces[0]
-    return columns
+                pieces[name].append(np.full(n, None, dtype=object))
+    floats = [name for name in order if all(piece.dtype == np.float64 for piece in pieces[name])]
+    _, columns = float_block(floats, sum(sizes))
+    for name in order:
+        if name in columns:
+            np.concatenate(pieces[name], out=columns[name])
+        else:
+            columns[name] = np.concatenate(pieces[name]) if len(pieces[name]) > 1 else pieces[name][0]
+    return {name: columns[name] for name in order}
 
 
 def _batched_sweep(parts, fixed, processes, client, bar, product=None):
@@ -451,12 +463,7 @@ def _batched_sweep(parts, fixed, processes, client, bar, product=None):
             done(i, solve_chunk(None, fixed, part, product))
     import numpy as np
 
-    table = _joined([columns for _, columns in tables])
-    names = list(tables[0][0])
-    front = {name: np.concatenate([f[name] for f, _ in tables]) for name in names}
-    # the grid's parameters in front; one the table also holds shows the table's value, as a row's would
-    front = {name: table.pop(name) if name in table else values for name, values in front.items()}
-    return pd.DataFrame({**front, **table})
+    return frame(_joined([columns for _, columns in tables], [front for front, _ in tables]))
 
 
 def _count(lists):
