@@ -707,61 +707,109 @@ def _rocket_batch(items, species, transport, trace, mode, fac, heads, chunks, ra
     ratio_of = np.array([x if label else math.nan for (_, x), _ in pairs], dtype=float)
     pc_of = np.array([pc for _, pc in pairs], dtype=float)
     by_oxf = label == "o/f"
-    rows = []  # (chamber, page, station number, station, the page's results, the point's resolution)
+    pieces, pages = [], {}
     for n, chunk in enumerate(chunks):
         lines = (_wrap(_rocket_prob(mode, pc_of[0], pairs[0][0], fac, chunk)) + _reactants.dataset(items) + species
                  + _options(transport, trace) + ["end"])
         got = _runner.batch("rocket", lines, pc_of, oxf=ratio_of if by_oxf else None,
                             phi=ratio_of if label and not by_oxf else None)
-        record = _case_record() if got is None else None
+        pages[n] = got
         stations = _rocket_stations((None, None), 0.0, heads, chunk)
-        kept = _kept_stations(got, len(pairs), stations, _batch) if got is not None else [None] * len(pairs)
-        for i in range(len(pairs)):
-            resolved = kept[i] or _resolve_stations(got, i, stations, record, _batch)
-            for s, (station, how) in enumerate(zip(stations, resolved)):
-                if n == 0 or s >= len(heads):  # later pages repeat the chamber and throat
-                    rows.append((i, n, s, station, got, how))
-    rows.sort(key=lambda r: r[:3])
-    return _rocket_columns(rows, pairs, label, transport)
+        resolved = _page_stations(got, len(pairs), stations, _case_record() if got is None else None)
+        first = 0 if n == 0 else len(heads)  # later pages repeat the chamber and throat
+        resolved = {name: values[:, first:] for name, values in resolved.items()}
+        station_no = np.arange(first, len(stations))
+        resolved.update(chamber=np.repeat(np.arange(len(pairs)), len(station_no)).reshape(len(pairs), -1),
+                        page=np.full((len(pairs), len(station_no)), n),
+                        number=np.tile(station_no, (len(pairs), 1)),
+                        station=np.tile(np.array([st["station"] for st in stations[first:]], dtype=object),
+                                        (len(pairs), 1)),
+                        exit=np.tile(np.array([st["exit"] for st in stations[first:]], dtype=object), (len(pairs), 1)))
+        pieces.append({name: values.ravel() for name, values in resolved.items()})
+    rows = {name: np.concatenate([piece[name] for piece in pieces]) for name in pieces[0]}
+    order = np.lexsort((rows["number"], rows["page"], rows["chamber"]))
+    return _rocket_columns({name: values[order] for name, values in rows.items()}, pages, pairs, label, transport)
 
 
-def _kept_stations(got, chambers, stations, names):
-    """_resolve_stations for every chamber whose stations each tie to a point the engine
-    kept (found, not failed, its column not taken over by a later point): the common
-    case, read straight from the page's point arrays. None for a chamber that needs its
-    record (a station missing, failed or overwritten: _tie says why)."""
+# How a station is given, as arrays of every chamber and station of a page: the column
+# of its results (0 for none), status, kind, message, frozen and the point's ratio.
+HOW = ("column", "status", "kind", "message", "frozen", "oxf")
+
+
+def _page_stations(got, chambers, stations, record):
+    """_resolve_stations for every chamber of a page, as arrays (chamber, station) named
+    by HOW. A chamber whose stations each tie to a point the engine kept (found, not
+    failed, its column not taken over by a later point), the common case, is read straight
+    from the page's point arrays; the others from their records (_tie says why)."""
+    import numpy as np
+
+    from vorel import _batch
+
+    shape = (chambers, len(stations))
+    out = {name: np.empty(shape, dtype=object) for name in HOW}
+    kept = _kept_points(got, chambers, stations, _batch) if got is not None else np.full(shape, -1)
+    whole = (kept >= 0).all(axis=1)
+    if whole.any():
+        pts = got["points"]
+        n = kept[whole]
+        status = pts["status"][n]
+        converged = status == _batch.statuses.index("converged") + 1
+        kinds = np.array([None] + list(_batch.kinds[1:]), dtype=object)
+        texts = np.array([""] + list(got["messages"]), dtype=object)
+        out["column"][whole] = pts["column"][n]
+        out["status"][whole] = np.array(_batch.statuses, dtype=object)[status - 1]
+        out["kind"][whole] = np.where(converged, None, kinds[pts["kind"][n]])
+        out["message"][whole] = np.where(converged, "", texts[np.maximum(pts["message"][n], -1) + 1])
+        out["frozen"][whole] = pts["frozen"][n].astype(bool)
+        out["oxf"][whole] = pts["oxf"][n].astype(float)
+    for i in np.flatnonzero(~whole):
+        for s, how in enumerate(_resolve_stations(got, int(i), stations, record, _batch)):
+            for name, value in zip(HOW, how):
+                out[name][i, s] = value
+    return out
+
+
+def _kept_points(got, chambers, stations, names):
+    """For each chamber and station, the page's point that holds its results: the last
+    point of that station, when it did not fail and no later point that did not fail took
+    over its column; -1 where there is none."""
     import numpy as np
 
     pts = got["points"]
-    station, index, column, status, kind, message, frozen, oxf = (
-        pts[m].tolist() for m in ("station", "index", "column", "status", "kind", "message", "frozen", "oxf"))
-    bounds = np.searchsorted(pts["chamber"], np.arange(chambers + 1)).tolist()
+    chamber, station, index, column, status = (np.asarray(pts[m], dtype=np.int64)
+                                               for m in ("chamber", "station", "index", "column", "status"))
     code = {name: c for c, name in enumerate(names.stations)}
-    wanted = [(code.get(st["_station"], -1), st.get("_index", 0)) for st in stations]
-    failed = names.statuses.index("failed") + 1
-    converged = names.statuses.index("converged") + 1
-    kinds = [None] + list(names.kinds[1:])
-    messages = got["messages"]
-    out = []
-    for i in range(chambers):
-        last, holder = {}, {}  # the last point of each station, the last point kept in each column
-        for p in range(bounds[i], bounds[i + 1]):
-            last[station[p], index[p]] = p
-            if status[p] != failed:
-                holder[column[p]] = p
-        rows = []
-        for want in wanted:
-            n = last.get(want)
-            if n is None or status[n] == failed or holder[column[n]] > n:
-                rows = None
-                break
-            if status[n] == converged:
-                fields = ("converged", None, "")
-            else:
-                fields = (names.statuses[status[n] - 1], kinds[kind[n]], messages[message[n]] if message[n] >= 0 else "")
-            rows.append((column[n], *fields, bool(frozen[n]), float(oxf[n])))
-        out.append(rows)
-    return out
+    unknown = len(names.stations)  # no point is of this station
+    want_station = np.array([code.get(st["_station"], unknown) for st in stations], dtype=np.int64)
+    want_index = np.array([st.get("_index", 0) for st in stations], dtype=np.int64)
+    shape = (chambers, len(stations))
+    if not len(chamber):
+        return np.full(shape, -1)
+    stride = int(max(index.max(initial=0), want_index.max(initial=0))) + 1
+    kinds = unknown + 1
+
+    def last_of(keys, points):
+        """The last of the points with each key: sorted keys, and the point of each."""
+        keys, points = keys[::-1], points[::-1]
+        unique, first = np.unique(keys, return_index=True)
+        return unique, points[first]
+
+    def lookup(unique, values, keys):
+        if not len(unique):
+            return np.full(keys.shape, -1)
+        at = np.minimum(np.searchsorted(unique, keys), len(unique) - 1)
+        return np.where(unique[at] == keys, values[at], -1)
+
+    everything = np.arange(len(chamber))
+    unique, last = last_of((chamber * kinds + station) * stride + index, everything)
+    wanted = (np.arange(chambers)[:, None] * kinds + want_station[None, :]) * stride + want_index[None, :]
+    n = lookup(unique, last, wanted)
+    held = status != names.statuses.index("failed") + 1
+    width = int(column.max(initial=0)) + 1
+    holders, holder = last_of(chamber[held] * width + column[held], everything[held])
+    at = np.maximum(n, 0)
+    kept = (n >= 0) & held[at] & (lookup(holders, holder, chamber[at] * width + column[at]) == n)
+    return np.where(kept, n, -1)
 
 
 def _resolve_stations(got, i, stations, record, names):
@@ -804,32 +852,32 @@ def _chamber_bounds(got, i):
     return int(np.searchsorted(chamber, i)), int(np.searchsorted(chamber, i + 1))
 
 
-def _rocket_columns(rows, pairs, label, transport):
-    """The columns of a rocket table from its resolved rows, laid out as table_layout lays
-    out the rows of keyword runs."""
+def _rocket_columns(rows, pages, pairs, label, transport):
+    """The columns of a rocket table from its resolved rows (arrays: chamber, page and the
+    station's name, exit and HOW), laid out as table_layout lays out the rows of keyword
+    runs; pages: each page's batch results."""
     import numpy as np
 
-    count = len(rows)
-    i_rows, n_rows, _, stations, _, hows = zip(*rows) if rows else ((),) * 6
-    point_column, status, kind, message, frozen, point_oxf = (np.array(field, dtype=object) for field in zip(*hows)) \
-        if rows else (np.array([], dtype=object),) * 6
-    k_of = point_column.astype(int) - 1
+    count = len(rows["chamber"])
+    k_of = rows["column"].astype(int) - 1
     solved = k_of >= 0
-    i_of = np.array(i_rows, dtype=int)
+    i_of = rows["chamber"]
     pair_ratio = np.array([x if label else math.nan for (_, x), _ in pairs], dtype=float)
     columns = {}
-    columns["o_f"] = pair_ratio[i_of] if label == "o/f" else np.where(solved, point_oxf.astype(float), math.nan)
+    columns["o_f"] = pair_ratio[i_of] if label == "o/f" else np.where(solved, rows["oxf"].astype(float), math.nan)
     columns["pc_bar"] = np.array([pc for _, pc in pairs], dtype=float)[i_of]
     if label and label != "o/f":
         columns["phi"] = pair_ratio[i_of]
-    station_names = np.array([st["station"] for st in stations], dtype=object)
+    station_names = rows["station"]
     columns["station"] = station_names
-    columns["exit"] = np.array([st["exit"] for st in stations], dtype=object)
+    columns["exit"] = rows["exit"]
+    status, kind, message = rows["status"], rows["kind"], rows["message"]
     if solved.any():
+        frozen = rows["frozen"].copy()
         frozen[~solved] = math.nan
         columns["frozen"] = frozen
-        chunk_of = np.array(n_rows, dtype=int)
-        pages = {n: got for _, n, _, _, got, _ in rows}
+        chunk_of = rows["page"]
+        pages = {n: got for n, got in pages.items() if got is not None and (solved & (chunk_of == n)).any()}
 
         def gathered(block_members):
             out = {m: np.full(count, math.nan) for m in block_members}
