@@ -922,13 +922,19 @@ def _rocket_species(pages, chunk_of, i_of, k_of, solved):
         total = got["totn"][i_of[sel], k_of[sel]]
         with np.errstate(divide="ignore", invalid="ignore"):
             x[sel] = np.where(total[:, None] > 0, got["en"][i_of[sel], k_of[sel], :ngc] / total[:, None], 0.0)
+    held = (x[solved] > 0).any(axis=0)
     x[~solved] = math.nan
     by_name = {}
     for j, name in enumerate(names):
         by_name.setdefault(name, []).append(j)
     out = {}
     for name in sorted(by_name):
-        column = x[:, by_name[name]].sum(axis=1)
+        js = by_name[name]
+        if len(js) == 1:
+            if held[js[0]]:
+                out["x_" + name] = x[:, js[0]].copy()
+            continue
+        column = x[:, js].sum(axis=1)
         if np.any(column > 0):
             out["x_" + name] = column
     return out
