@@ -208,6 +208,19 @@ def test_a_point_that_exits_is_a_failed_row(processes):
     assert table.loc[table["x"] != 3, "y"].tolist() == [10, 50]
 
 
+def test_a_batched_sweep_holds_the_table_of_one_call_on_its_grid():
+    """Joined from chunks in two processes, the table has the one call's columns, types and
+    numbers (the chunks start afresh: within the iteration's tolerances)."""
+    grid = {"o_f": [4.0, 6.0, 8.0], "p": [float(x) for x in range(1, 201)]}
+    swept = vorel.sweep(vorel.equilibrium, grid, processes=2, progress=False, reactants=H2O2, problem="hp")
+    one_call = vorel.equilibrium(H2O2, "hp", **grid).table
+    # h is the reactants' enthalpy, 0 here but for rounding: compared apart, in kJ/kg
+    pd.testing.assert_frame_equal(swept.drop(columns=["p", "h_kJ_kg"]), one_call.drop(columns="h_kJ_kg"),
+                                  rtol=1e-6, atol=1e-12)
+    assert list(swept.columns) == ["o_f", "p"] + list(one_call.columns[1:])  # the grid's parameters first
+    assert (swept["h_kJ_kg"] - one_call["h_kJ_kg"]).abs().max() < 1e-5
+
+
 def test_a_large_grid_is_solved_in_the_same_chunks_however_it_runs():
     grid = {"o_f": [4, 6, 8], "p": list(range(1, 201))}  # 600 points: chunks of 256, 256 and 88
     serial = vorel.sweep(vorel.equilibrium, grid, processes=1, progress=False, reactants=H2O2, problem="hp")
