@@ -104,7 +104,7 @@ class Function:
     points: dict                # the arguments whose lists make its points: argument to the column that holds it
     keys: tuple                 # the columns its rows are keyed by
     own: tuple = ()             # its own columns, after the gas's
-    least: int = 0              # the fewest points worth an engine call of a sweep's product of lists (0: paired points)
+    least: int = 0              # the fewest points worth a call of a sweep's product of lists (0: paired points)
     capped: dict = field(default_factory=dict)  # lists a call takes only so many values of: argument to capacity
 
 

@@ -372,7 +372,6 @@ def _recovered(result, reactants, problem, name, given, only, omit, insert, tran
     return out
 
 
-# The arguments of equilibrium_points that may give one value per point.
 @_documented(insert=True)
 def equilibrium_points(reactants: Reactants, problem: str = "tp", *, p: Values = None, rho: Values = None,
                        t: Values = None, o_f: Values = None, phi: Values = None, h: Values = None,

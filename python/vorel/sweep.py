@@ -41,6 +41,7 @@ SMALLEST_CHUNK = 256
 LARGEST_CHUNK = 8192
 CHUNKS = 64
 
+
 def _grid_lists(grid):
     if not isinstance(grid, dict) or not grid:
         raise ValueError("grid must be a dict of parameter name to a list of values")
@@ -264,7 +265,8 @@ def _batched(func, lists, fixed):
     arguments, without a report. None otherwise."""
     from vorel import arguments, problems
 
-    if func is not problems.equilibrium or fixed.get("report") or not set(lists) <= set(FUNCTIONS["equilibrium"].points):
+    points = FUNCTIONS["equilibrium"].points
+    if func is not problems.equilibrium or fixed.get("report") or not set(lists) <= set(points):
         return None
     if not all(arguments.is_number(v) for items in lists.values() for v in items):
         return None
