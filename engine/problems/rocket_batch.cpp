@@ -1,18 +1,27 @@
 // Rocket performance in a batch: rocket() at one ratio and one chamber pressure at a time,
 // the case's own settings put back before each, since a rocket run changes them (the
 // pressure ratios gain the chamber and the throat, a frozen pass leaves equilibrium off).
+// Each chamber starts as the next chamber pressure of a list does: from the composition
+// saved at the chamber before and its temperature.
 #include "problems/rocket_batch.h"
 
 #include <cmath>
 
 #include "io/report_sink.h"
 #include "problems/batch_columns.h"
+#include "equilibrium/seten.h"
 #include "problems/rocket.h"
 #include "state/blocks.h"
 #include "state/run_outcome.h"
 #include "state/workspace.h"
 
 namespace vorel {
+
+namespace {
+
+constexpr int finite_area_entropy_column = 2;  // the combustor's end, whose entropy starts the expansion
+
+}  // namespace
 
 void rocket_batch(const RocketStates& states, const std::function<void(std::size_t, std::size_t)>& page) {
   const Rockt case_rockt = rockt;
@@ -21,12 +30,17 @@ void rocket_batch(const RocketStates& states, const std::function<void(std::size
   BatchStart start;
   start.keep();
   bool carried = true;
+  double chamber_t = case_rockt.tcest;  // where the next chamber's iteration starts
   for (std::size_t i = 0; i < states.n; ++i) {
     const std::size_t first = record_mark();
     rockt = case_rockt;
     miscl = case_miscl;
     inpt.t(1) = case_t;
-    if (!carried) start.restore();
+    if (carried) {
+      rockt.tcest = chamber_t;
+    } else {
+      start.restore();
+    }
     indx.npt = 0;  // a chamber that computes nothing leaves no page
     double ratio = 0.0;
     const double pc = states.pc[i];
@@ -50,6 +64,12 @@ void rocket_batch(const RocketStates& states, const std::function<void(std::size
     }
     page(i, first);
     cut_record(first);
+    if (carried) {
+      chamber_t = prtout.ttt(rockt.fac ? finite_area_entropy_column : 1);
+      indx.npt = 1;
+      misci.isv = 0;
+      seten();
+    }
   }
   rockt.npp = case_rockt.npp;
   miscl = case_miscl;

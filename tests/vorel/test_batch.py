@@ -218,6 +218,27 @@ def test_a_failed_detonation_point_keeps_its_row():
     assert list(table["phi"]) == [0.5] * 4 + [1.0] * 4 and list(table["t1_K"][:2]) == [300, 400]
 
 
+LOX_LH2_LINES = ["reac fuel H2(L) wt%=100 t,k=20.271 oxid O2(L) wt%=100 t,k=90.188", "end"]
+
+
+@pytest.mark.parametrize("prob, pc, oxf", [
+    ("prob rocket equilibrium p,bar=60,70,80 o/f=6 pi/p=10,100,1000 sub=1.5 sup=5,25", [60, 70, 80], [6] * 3),
+    ("prob rocket equilibrium p,bar=50 o/f=5,6 sup=5,25", [50, 50], [5, 6]),
+    ("prob rocket frozen nfz=2 p,bar=60,70 o/f=6 pi/p=10 sup=25", [60, 70], [6, 6]),
+    ("prob rocket fac ac/at=2 p,bar=60,70 o/f=6 sub=1.5 sup=5", [60, 70], [6, 6]),
+], ids=["pressures", "ratios", "frozen", "finite_area"])
+def test_a_rocket_batch_carries_its_estimate_as_a_keyword_list_does(prob, pc, oxf):
+    """Each chamber starts from the one before as the next pressure or ratio of a keyword
+    list does: the last chamber's page equals the keyword run's last page."""
+    run = _runner.run([prob] + LOX_LH2_LINES)
+    got = _runner.batch("rocket", [prob] + LOX_LH2_LINES, np.array(pc, dtype=float), oxf=np.array(oxf, dtype=float))
+    npt = run.blocks["indx"]["npt"]
+    assert got["npt"][-1] == npt
+    for block, members in (("prtout", results.PRTOUT_MEMBERS), ("rockt", ("app", "aeat", "spim", "vaci", "vmoc"))):
+        for m in members:
+            np.testing.assert_allclose(got[m][-1, :npt], run.blocks[block][m][:npt], rtol=1e-10, atol=0, err_msg=m)
+
+
 LOX_LH2 = [vorel.Reactant("H2(L)", temperature=20.271), vorel.Reactant("O2(L)", role="oxid", temperature=90.188)]
 
 
