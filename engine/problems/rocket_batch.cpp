@@ -19,7 +19,10 @@ namespace vorel {
 
 namespace {
 
-constexpr int finite_area_entropy_column = 2;  // the combustor's end, whose entropy starts the expansion
+// The columns of a finite-area combustor: the combustor's end, whose entropy starts the
+// expansion, and the throat (those of an infinite-area one are 1 and 2).
+constexpr int finite_area_entropy_column = 2;
+constexpr int finite_area_throat_column = 3;
 
 }  // namespace
 
@@ -30,20 +33,19 @@ void rocket_batch(const RocketStates& states, const std::function<void(std::size
   BatchStart start;
   start.keep();
   bool carried = true;
-  double chamber_t = case_rockt.tcest;  // where the next chamber's iteration starts
+  bool saved = false;  // the chamber before reached its throat, which saves its composition
+  double chamber_t = case_rockt.tcest;
   for (std::size_t i = 0; i < states.n; ++i) {
     const std::size_t first = record_mark();
     rockt = case_rockt;
     miscl = case_miscl;
     inpt.t(1) = case_t;
-    if (carried) {
-      rockt.tcest = chamber_t;
-    } else {
-      start.restore();
-    }
+    if (!carried) start.restore();
+    if (saved) rockt.tcest = chamber_t;
     indx.npt = 0;  // a chamber that computes nothing leaves no page
     double ratio = 0.0;
     const double pc = states.pc[i];
+    saved = false;
     if (!point_ratio(states.oxf, states.phi, i, ratio)) {
       carried = false;
     } else if (!(pc > 0.0) || !std::isfinite(pc)) {
@@ -61,10 +63,11 @@ void rocket_batch(const RocketStates& states, const std::function<void(std::size
       indx.iplt = 0;
       rocket();
       carried = indx.npt >= 1 && prtout.ttt(1) > 0.0;
+      saved = carried && indx.npt >= (rockt.fac ? finite_area_throat_column : 2);
     }
     page(i, first);
     cut_record(first);
-    if (carried) {
+    if (saved) {
       chamber_t = prtout.ttt(rockt.fac ? finite_area_entropy_column : 1);
       indx.npt = 1;
       misci.isv = 0;
