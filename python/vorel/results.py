@@ -198,8 +198,16 @@ class Result:
 
     @property
     def rows(self):
+        """The rows as dicts, as DataFrame.to_dict("records") gives them; from the columns
+        when the table was not built (a sweep of a user's function takes a call's rows)."""
         if self._rows is None:
-            self._rows = self.table.to_dict("records")
+            if self._columns is not None:
+                names = list(self._columns)
+                values = [column.tolist() if hasattr(column, "tolist") else list(column)
+                          for column in self._columns.values()]
+                self._rows = [dict(zip(names, row)) for row in zip(*values)]
+            else:
+                self._rows = self.table.to_dict("records")
         return self._rows
 
     @property
