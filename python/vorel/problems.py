@@ -877,13 +877,18 @@ def _rocket_columns(rows, pages, pairs, label, transport):
         columns["frozen"] = frozen
         chunk_of = rows["page"]
         pages = {n: got for n, got in pages.items() if got is not None and (solved & (chunk_of == n)).any()}
+        # each page's solved rows, and the chamber and column of each in the page's arrays
+        taken = {}
+        for n in pages:
+            sel = np.flatnonzero(solved & (chunk_of == n))
+            taken[n] = (sel, i_of[sel], k_of[sel])
 
         def gathered(block_members):
             out = {m: np.full(count, math.nan) for m in block_members}
             for n, got in pages.items():
-                sel = solved & (chunk_of == n)
+                sel, i, k = taken[n]
                 for m in block_members:
-                    out[m][sel] = got[m][i_of[sel], k_of[sel]]
+                    out[m][sel] = got[m][i, k]
             return out
 
         state = results.state_columns(gathered(results.PRTOUT_MEMBERS),
@@ -893,8 +898,8 @@ def _rocket_columns(rows, pages, pairs, label, transport):
         own = {name: rk[member] for name, member in ROCKET_MEMBERS.items()}
         own["cstar_m_s"] = np.full(count, math.nan)
         for n, got in pages.items():
-            sel = solved & (chunk_of == n)
-            own["cstar_m_s"][sel] = got["cstr"][i_of[sel]]
+            sel, i, _ = taken[n]
+            own["cstar_m_s"][sel] = got["cstr"][i]
         with np.errstate(divide="ignore", invalid="ignore"):
             own["cf"] = np.where(own["cstar_m_s"] > 0, own["isp_m_s"] / own["cstar_m_s"], math.nan)
         at_rest = np.isin(station_names, AT_REST)
