@@ -7,9 +7,9 @@
 
 #include <cmath>
 
+#include "equilibrium/seten.h"
 #include "io/report_sink.h"
 #include "problems/batch_columns.h"
-#include "equilibrium/seten.h"
 #include "problems/rocket.h"
 #include "state/blocks.h"
 #include "state/run_outcome.h"

@@ -876,12 +876,13 @@ def _rocket_columns(rows, pages, pairs, label, transport):
         frozen[~solved] = math.nan
         columns["frozen"] = frozen
         chunk_of = rows["page"]
-        pages = {n: got for n, got in pages.items() if got is not None and (solved & (chunk_of == n)).any()}
         # each page's solved rows, and the chamber and column of each in the page's arrays
         taken = {}
-        for n in pages:
+        for n, got in pages.items():
             sel = np.flatnonzero(solved & (chunk_of == n))
-            taken[n] = (sel, i_of[sel], k_of[sel])
+            if got is not None and len(sel):
+                taken[n] = (sel, i_of[sel], k_of[sel])
+        pages = {n: pages[n] for n in taken}
 
         def gathered(block_members):
             out = {m: np.full(count, math.nan) for m in block_members}

@@ -245,12 +245,11 @@ class Result:
 
 
 def float_block(names, n):
-    """Room for the float columns of a table of n rows, one row of the block per column;
-    frame() gives the block to pandas as it is."""
+    """Room for the float columns of a table of n rows: each column a row of one block,
+    which frame() gives to pandas as it is."""
     import numpy as np
 
-    block = np.empty((len(names), n))
-    return block, dict(zip(names, block))
+    return dict(zip(names, np.empty((len(names), n))))
 
 
 def _block_of(columns, floats):

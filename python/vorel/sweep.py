@@ -412,7 +412,7 @@ def _joined(parts, fronts):
             else:
                 pieces[name].append(np.full(n, None, dtype=object))
     floats = [name for name in order if all(piece.dtype == np.float64 for piece in pieces[name])]
-    _, columns = float_block(floats, sum(sizes))
+    columns = float_block(floats, sum(sizes))
     for name in order:
         if name in columns:
             np.concatenate(pieces[name], out=columns[name])
@@ -424,8 +424,6 @@ def _joined(parts, fronts):
 def _batched_sweep(parts, fixed, processes, client, bar, product=None):
     """The table of a batched sweep: its chunks solved serially, on local processes or
     on the cluster, gathered in grid order with the grid's parameters in front."""
-    import pandas as pd
-
     from vorel import _runner
 
     libraries = _runner.workdir() if client is None else None  # workers on a cluster compile their own
@@ -463,8 +461,6 @@ def _batched_sweep(parts, fixed, processes, client, bar, product=None):
     else:
         for i, part in enumerate(parts):
             done(i, solve_chunk(None, fixed, part, product))
-    import numpy as np
-
     return frame(_joined([columns for _, columns in tables], [front for front, _ in tables]))
 
 
