@@ -9,6 +9,7 @@
 #include <numpy/arrayobject.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -94,6 +95,36 @@ bool doubles(PyObject* obj, const char* name, Ref& out, npy_intp& n) {
 const double* data(const Ref& a) {
   return a.o ? static_cast<const double*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(a.o))) : nullptr;
 }
+
+// Large result arrays on plain pages. numpy asks the kernel for huge pages on an array
+// of 4 MB or more; where the kernel compacts memory to find them, the first touch of each
+// page costs several times that of a plain page, and a batch writes its results once.
+constexpr npy_intp huge_page_advice = npy_intp{1} << 22;
+
+void* plain_malloc(void*, size_t size) { return std::malloc(size ? size : 1); }
+void* plain_calloc(void*, size_t count, size_t size) { return std::calloc(count ? count : 1, size ? size : 1); }
+void* plain_realloc(void*, void* data, size_t size) { return std::realloc(data, size ? size : 1); }
+void plain_free(void*, void* data, size_t) { std::free(data); }
+
+PyDataMem_Handler plain_pages = {
+    "vorel_plain_pages", 1, {nullptr, plain_malloc, plain_calloc, plain_realloc, plain_free}};
+PyObject* plain_pages_capsule = nullptr;  // made at import, kept for the arrays that use it
+
+// numpy's allocator for the arrays made in its scope: plain pages when large is true.
+struct PlainPages {
+  PyObject* before = nullptr;
+  explicit PlainPages(bool large) {
+    if (large && plain_pages_capsule) before = PyDataMem_SetHandler(plain_pages_capsule);
+    if (!before) PyErr_Clear();  // numpy's own allocator then serves
+  }
+  PlainPages(const PlainPages&) = delete;
+  PlainPages& operator=(const PlainPages&) = delete;
+  ~PlainPages() {
+    if (!before) return;
+    Py_XDECREF(PyDataMem_SetHandler(before));
+    Py_DECREF(before);
+  }
+};
 
 // The result columns: a new array for each, the engine writing into it.
 struct Outputs {
@@ -215,13 +246,16 @@ PyObject* solve_case(Common& call, bool (*is_kind)(), const char* kind, const ch
     Ref dict(PyDict_New());
     if (!dict.o) return nullptr;
     Outputs out{dict.o, {}};
-    if (!out.make(call.n, vorel::miscl.trnspt != 0, vorel::clamped(vorel::indx.ngc, 0, vorel::max_species)))
-      return nullptr;
+    const int products = vorel::clamped(vorel::indx.ngc, 0, vorel::max_species);
     std::vector<double*> columns;
-    for (const char* const* name = extra; *name; ++name) {
-      double* c = out.column(*name, call.n);
-      if (!c) return nullptr;
-      columns.push_back(c);
+    {
+      PlainPages pages(call.n * std::max(products, 1) * npy_intp{sizeof(double)} >= huge_page_advice);
+      if (!out.make(call.n, vorel::miscl.trnspt != 0, products)) return nullptr;
+      for (const char* const* name = extra; *name; ++name) {
+        double* c = out.column(*name, call.n);
+        if (!c) return nullptr;
+        columns.push_back(c);
+      }
     }
     solve(out.columns, columns);
     Ref species(product_names());
@@ -572,6 +606,8 @@ std::string_view station_name(int k) { return vorel::station_kind_name(static_ca
 
 PyMODINIT_FUNC PyInit__batch(void) {
   if (_import_array() < 0) return nullptr;
+  plain_pages_capsule = PyCapsule_New(&plain_pages, "mem_handler", nullptr);
+  if (!plain_pages_capsule) return nullptr;
   Ref m(PyModule_Create(&module_def));
   if (!m.o) return nullptr;
   PyObject* kinds = names_of(kind_name, kind_count);

@@ -98,10 +98,12 @@ def point_values(name, value, n, positive=True, signed=False):
         raise ValueError(f"{name} must be a number or one number per point (got {value!r})")
     if not is_number(value) and len(value) != n:
         raise ValueError(f"{name}: {len(value)} values for {n} points")
-    if isinstance(value, np.ndarray) and value.dtype.kind in "iuf":
+    if is_number(value):
+        items, array = None, np.full(n, float(value))
+    elif isinstance(value, np.ndarray) and value.dtype.kind in "iuf":
         items, array = value, value.astype(float)
     else:
-        items = [value] * n if is_number(value) else list(value)
+        items = list(value)
         array = np.array([float(v) if is_number(v) else math.nan for v in items], dtype=float)
     ok = np.isfinite(array)
     if not signed:
@@ -111,7 +113,7 @@ def point_values(name, value, n, positive=True, signed=False):
     bad = {}
     for i in np.flatnonzero(~ok):
         try:
-            values(name, items[i], positive=positive, signed=signed)
+            values(name, value if items is None else items[i], positive=positive, signed=signed)
         except ValueError as exc:
             bad[int(i)] = str(exc)
     return array, bad

@@ -24,7 +24,7 @@ from concurrent.futures.process import BrokenProcessPool
 from typing import TYPE_CHECKING, Any
 
 from vorel.kinds import FUNCTIONS
-from vorel.results import STATUS, failed_row, float_block, frame, table_layout
+from vorel.results import STATUS, failed_row, float_block, frame, fresh_block, table_layout
 
 if TYPE_CHECKING:
     from collections.abc import Callable, Sequence
@@ -378,13 +378,91 @@ def _failed_columns(n, message):
     return {name: np.full(n, value, dtype=object) for name, value in failed_row("failed", ERROR, message).items()}
 
 
-def _joined(parts, fronts):
+class _Gathered:
+    """The chunks of a batched sweep of one row per point, gathered in grid order as they
+    come: each float column is written at once into its row of one block, which the table
+    then keeps, and the chunk keeps a view of it. A chunk's own arrays are so freed while
+    the other chunks are solved (a large sweep otherwise holds its results twice, and on
+    fresh memory), and the block fills before the last chunk is in."""
+
+    SPARE = 16  # rows for the species that only later chunks hold
+
+    def __init__(self, n):
+        self.n = n
+        self.block = None
+        self.rows = {}  # column name to its row of the block
+        self.fronts, self.parts, self.starts = [], [], []
+
+    def add(self, front, part):
+        import numpy as np
+
+        size = len(next(iter(front.values())))
+        start = self.starts[-1] + len(next(iter(self.fronts[-1].values()))) if self.starts else 0
+        front, part = dict(front), dict(part)
+        for name in list(front) + [name for name in part if name not in front]:  # the table's order
+            held = part if name in part else front
+            values = np.asarray(held[name])
+            if values.dtype != np.float64 or values.shape != (size,) or start + size > self.n:
+                continue
+            row = self._row(name, len(front) + len(part))
+            self.block[row, start:start + size] = values
+            held[name] = self.block[row, start:start + size]
+        self.fronts.append(front)
+        self.parts.append(part)
+        self.starts.append(start)
+
+    def _row(self, name, wanted):
+        if name in self.rows:
+            return self.rows[name]
+        if self.block is None:
+            self.block = fresh_block(wanted + self.SPARE, self.n)
+        elif len(self.rows) == len(self.block):  # more species than the room left: a larger block
+            grown = fresh_block(2 * len(self.block), self.n)
+            grown[:len(self.block)] = self.block
+            for front, part, start in zip(self.fronts, self.parts, self.starts):
+                for held in (front, part):
+                    for column, values in held.items():
+                        if column in self.rows and values.base is self.block:
+                            held[column] = grown[self.rows[column], start:start + len(values)]
+            self.block = grown
+        self.rows[name] = len(self.rows)
+        return self.rows[name]
+
+    def table(self):
+        return frame(_joined(self.parts, self.fronts, self))
+
+    def settled(self, floats):
+        """The float columns as the first rows of the block, in order (the block's other
+        rows after them); None when some float column is not in the block. The chunks'
+        views of the block no longer show their columns after it."""
+        if self.block is None or any(name not in self.rows for name in floats):
+            return None
+        wanted = [self.rows[name] for name in floats]
+        taken = set(wanted)
+        order = wanted + [r for r in range(len(self.rows)) if r not in taken]  # row i takes row order[i]
+        moved = [False] * len(order)
+        for i, first in enumerate(order):
+            if moved[i] or first == i:
+                continue
+            kept, j = self.block[i].copy(), i
+            while True:  # along the cycle of i, each row takes the one it is given
+                moved[j] = True
+                if order[j] == i:
+                    self.block[j] = kept
+                    break
+                self.block[j] = self.block[order[j]]
+                j = order[j]
+        return {name: self.block[i] for i, name in enumerate(floats)}
+
+
+def _joined(parts, fronts, gathered=None):
     """The columns of the chunks' tables joined in chunk order, the grid's parameters
     (fronts) first: one the table also holds shows the table's value, as a row's would.
     A column some chunk lacks is filled: a species' mole fraction with 0 where a row has
     results (the chunk's points hold none of it) and NaN in a failed row, any other number
     with NaN, a text with None. The species come last, in name order, as in a table of one
-    call. The float columns are written into one block, which the table keeps."""
+    call. The float columns are written into one block, which the table keeps: the block
+    the chunks were gathered in (gathered), when it holds them."""
     import numpy as np
 
     given = list(fronts[0])
@@ -412,12 +490,19 @@ def _joined(parts, fronts):
             else:
                 pieces[name].append(np.full(n, None, dtype=object))
     floats = [name for name in order if all(piece.dtype == np.float64 for piece in pieces[name])]
-    columns = float_block(floats, sum(sizes))
-    for name in order:
-        if name in columns:
+    others = {name: np.concatenate(pieces[name]) if len(pieces[name]) > 1 else pieces[name][0]
+              for name in order if name not in floats}
+    columns = gathered.settled(floats) if gathered is not None and sum(sizes) == gathered.n else None
+    if columns is not None:
+        for name in floats:  # the chunks that lacked the column
+            for piece, start, n in zip(pieces[name], gathered.starts, sizes):
+                if piece.base is not gathered.block:
+                    columns[name][start:start + n] = piece
+    else:
+        columns = float_block(floats, sum(sizes))
+        for name in floats:
             np.concatenate(pieces[name], out=columns[name])
-        else:
-            columns[name] = np.concatenate(pieces[name]) if len(pieces[name]) > 1 else pieces[name][0]
+    columns.update(others)
     return {name: columns[name] for name in order}
 
 
@@ -428,9 +513,15 @@ def _batched_sweep(parts, fixed, processes, client, bar, product=None):
 
     libraries = _runner.workdir() if client is None else None  # workers on a cluster compile their own
     tables = [None] * len(parts)
+    # the chunks of one row per point that come in order are gathered as they come
+    gathered = _Gathered(sum(len(next(iter(part.values()))) for part in parts)) \
+        if product is None and client is None else None
 
     def done(i, got):
-        tables[i] = got
+        if gathered is not None:
+            gathered.add(*got)
+        else:
+            tables[i] = got
         if bar:
             bar.update(len(next(iter(got[0].values()))) if product is None else _count(parts[i]))
 
@@ -461,6 +552,8 @@ def _batched_sweep(parts, fixed, processes, client, bar, product=None):
     else:
         for i, part in enumerate(parts):
             done(i, solve_chunk(None, fixed, part, product))
+    if gathered is not None:
+        return gathered.table()
     return frame(_joined([columns for _, columns in tables], [front for front, _ in tables]))
 
 

@@ -231,3 +231,43 @@ def test_a_large_grid_is_solved_in_the_same_chunks_however_it_runs():
     # the first point of the second chunk starts afresh: as the point computed alone
     alone = vorel.equilibrium(H2O2, "hp", p=57, o_f=6).table.iloc[0]
     assert serial.iloc[256]["t_K"] == pytest.approx(alone["t_K"], rel=1e-7)
+
+
+def _chunk(start, n, species=(), t_as=float):
+    """A chunk as a worker returns it: the grid's parameters and the call's columns."""
+    import numpy as np
+
+    p = np.arange(start, start + n, dtype=float)
+    part = {"o_f": np.full(n, 8.0), "p_bar": p, "t_K": (1000 + p).astype(t_as), "frozen": np.zeros(n, dtype=bool),
+            "status": np.full(n, "converged", dtype=object), "kind": np.full(n, None, dtype=object)}
+    part.update({"x_" + name: p / (100 + k) for k, name in enumerate(species)})
+    return {"o_f": np.full(n, 8.0), "p": p}, part
+
+
+@pytest.mark.parametrize("chunks", [
+    [(0, 5, "BD"), (5, 4, "ABC"), (9, 3, "failed"), (12, 6, [f"S{k:02d}" for k in range(20)])],
+    [(0, 3, "A"), (3, 3, "Z"), (6, 2, "A", object)],  # a column of numbers in some chunks only
+], ids=["species that only later chunks hold, a failed chunk, more than the room left", "mixed types"])
+def test_chunks_gathered_as_they_come_give_the_table_joined_at_the_end(chunks):
+    import numpy as np
+
+    from vorel import results
+    sweep_module = sys.modules["vorel.sweep"]
+    fronts, parts = [], []
+    for start, n, species, *t_as in chunks:
+        if species == "failed":
+            front, _ = _chunk(start, n)
+            part = sweep_module._failed_columns(n, "worker process died")
+        else:
+            front, part = _chunk(start, n, species, *t_as)
+        fronts.append(front)
+        parts.append(part)
+    joined = results.frame(sweep_module._joined(parts, fronts))
+    gathered = sweep_module._Gathered(sum(len(f["p"]) for f in fronts))
+    for front, part in zip(fronts, parts):
+        gathered.add(front, part)
+    table = gathered.table()
+    pd.testing.assert_frame_equal(table, joined)
+    # the float columns, in order, are the rows of one block
+    at = [table[c].to_numpy().ctypes.data for c in table.columns if table[c].dtype == np.float64]
+    assert np.diff(at).tolist() == [8 * len(table)] * (len(at) - 1)
