@@ -271,3 +271,26 @@ def test_chunks_gathered_as_they_come_give_the_table_joined_at_the_end(chunks):
     # the float columns, in order, are the rows of one block
     at = [table[c].to_numpy().ctypes.data for c in table.columns if table[c].dtype == np.float64]
     assert np.diff(at).tolist() == [8 * len(table)] * (len(at) - 1)
+
+
+def test_a_large_table_keeps_its_own_pages():
+    """A table of 60,000 rows (its block and the batch's results, over 4 MB each, are
+    mapped on pages of their own) holds the one call's numbers after the call and the
+    sweep's intermediate objects are gone, and pickles as any table."""
+    import gc
+    import pickle
+
+    import numpy as np
+
+    grid = {"p": list(np.geomspace(0.5, 500, 150)), "t": list(np.linspace(1500, 4000, 400))}
+    result = vorel.equilibrium(H2O2, "tp", o_f=8, **grid)
+    from_dict = pd.DataFrame(result.arrays())
+    one_call = result.table
+    swept = vorel.sweep(vorel.equilibrium, grid, processes=1, progress=False, reactants=H2O2, problem="tp", o_f=8)
+    del result
+    gc.collect()
+    pd.testing.assert_frame_equal(one_call, from_dict)
+    pd.testing.assert_frame_equal(pickle.loads(pickle.dumps(swept)), swept)
+    # the chunks start afresh: within the iteration's tolerances, a trace species' share the loosest
+    pd.testing.assert_frame_equal(swept.drop(columns=["p", "t"]), one_call, rtol=1e-5, atol=1e-9)
+    assert len(swept) == 60000 and (swept["status"] == "converged").all()
