@@ -114,7 +114,8 @@ PyObject* plain_pages_capsule = nullptr;  // made at import, kept for the arrays
 struct PlainPages {
   PyObject* before = nullptr;
   explicit PlainPages(bool large) {
-    if (large && plain_pages_capsule) before = PyDataMem_SetHandler(plain_pages_capsule);
+    if (!large || !plain_pages_capsule) return;
+    before = PyDataMem_SetHandler(plain_pages_capsule);
     if (!before) PyErr_Clear();  // numpy's own allocator then serves
   }
   PlainPages(const PlainPages&) = delete;

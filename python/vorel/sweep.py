@@ -392,12 +392,13 @@ class _Gathered:
         self.block = None
         self.rows = {}  # column name to its row of the block
         self.fronts, self.parts, self.starts = [], [], []
+        self.gathered = 0  # rows so far
 
     def add(self, front, part):
         import numpy as np
 
         size = len(next(iter(front.values())))
-        start = self.starts[-1] + len(next(iter(self.fronts[-1].values()))) if self.starts else 0
+        start, self.gathered = self.gathered, self.gathered + size
         front, part = dict(front), dict(part)
         for name in list(front) + [name for name in part if name not in front]:  # the table's order
             held = part if name in part else front
